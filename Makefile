@@ -1,0 +1,49 @@
+# Radozodi Panel: set-up, build, test, demo and benchmarks on Debian 12.
+# `make test` and `make demo` install whatever Debian packages are missing first.
+
+PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev \
+            poppler-utils locales xauth xvfb
+BUILD       ?= build
+TEST_BUILD  ?= build-asan
+JOBS        ?= $(shell nproc)
+
+.PHONY: all deps build test demo bench fuzz clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q $$missing; \
+	fi
+	@# A locale with a decimal comma, used to show that files are written with "." anyway.
+	@if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$$'; then \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen && $$SUDO locale-gen >/dev/null || true; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The whole suite, built once with AddressSanitizer and UBSan.
+test: deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRADOZODI_SANITIZE=ON >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Starts the virtual meter as COM1, then the program.
+demo: build
+	@$(BUILD)/radozodi-vmeter --com 1 & vm=$$!; \
+	trap 'kill $$vm 2>/dev/null' EXIT INT TERM; \
+	sleep 0.5; $(BUILD)/radozodi-panel
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$(basename $$b)"; $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)

@@ -1,0 +1,50 @@
+// The program's one serial port. A COM number (1..16) is resolved to a device at every
+// open (see portmap.h), so a re-plugged adapter or a restarted virtual meter is found again.
+// The port always runs at 9600 baud, no parity, 8 data bits, 1 stop bit, no handshaking.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // Opens COM n. On failure returns false; failureReason() and failureHint() say why.
+    bool open(int comPort);
+    void close();
+    bool isOpen() const;
+
+    int comPort() const { return comPort_; }
+    QString device() const { return device_; } // the device the last open resolved to
+
+    // The system's reason for the last failure (open, or the line failing while open),
+    // and a hint for the user (join dialout, close the other program, ...), may be empty.
+    QString failureReason() const { return reason_; }
+    QString failureHint() const { return hint_; }
+
+    // Every byte received so far, also bytes the event loop has not yet picked up.
+    QByteArray readAll();
+    // Number of bytes waiting to be read.
+    qint64 bytesWaiting();
+    // Sends the bytes. False when the port is not open or the write failed (the port is then closed).
+    bool write(const QByteArray& bytes);
+
+signals:
+    // The line failed while open (hang-up, adapter pulled). The port is already closed.
+    void lost(const QString& reason);
+
+private:
+    void fail(const QString& reason);
+
+    QSerialPort* port_ = nullptr;
+    int comPort_ = 0;
+    QString device_;
+    QString reason_;
+    QString hint_;
+};

@@ -1,0 +1,48 @@
+// Data files, list files and printouts of readings: pure text building and parsing.
+//
+// Data file (extension .pwq), ASCII, CR LF after every line, TAB between fields:
+//   No.s<TAB>Date Time<TAB><unit1><TAB><unit2>
+//   <n><TAB>yyyy/mm/dd hh:mm:ss<TAB><value1><TAB><value2>
+// A list dump writes the same lines with a TAB after every field; a saved list file also
+// encloses every line in double quotes. The reader takes all three.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+constexpr qint64 RecordsPerFile = 86400;
+
+// "No.s<TAB>Date Time<TAB>unit1<TAB>unit2<CR><LF>"
+QByteArray HeadingLine(const QString& unit1, const QString& unit2);
+
+// The sample text without its number: "yyyy/mm/dd hh:mm:ss<TAB>value1<TAB>value2".
+QString RecordText(const QDateTime& when, const QString& value1, const QString& value2);
+
+// "<n><TAB><recordText><CR><LF>"
+QByteArray RecordLine(qint64 number, const QString& recordText);
+
+// Name of continuation file n of a recording: "-n" goes before the first "." of the file's
+// own name (never into a folder name), or at the end when the name has no ".".
+QString ContinuationFileName(const QString& path, int n);
+
+// A grid row as a list dump line: every cell followed by a TAB, then CR LF.
+QByteArray DumpLine(const QStringList& cells);
+// A grid row as a saved list line: a double quote, every cell followed by a TAB, a double quote, CR LF.
+QByteArray SavedListLine(const QStringList& cells);
+// The name of a list dump: "mmddhhnnss.pwq".
+QString DumpFileName(const QDateTime& when);
+
+// A grid row as a printed line: cells right-aligned to 7, 21, 8 and 8 characters.
+QString PrintLine(const QStringList& cells);
+// The line printed under the heading row.
+QString PrintRuleLine(); // 46 dashes
+
+// Reads a data file, a list dump or a saved list file: one row per line, the cells split at
+// TABs, the double quotes around a saved line removed, trailing empty cells dropped. A CR LF,
+// a lone LF or the end of the data ends a line; NUL bytes and a truncated last line are
+// taken as they stand. Any bytes are accepted.
+QList<QStringList> ParseListFile(QByteArrayView data);

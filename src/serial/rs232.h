@@ -1,0 +1,46 @@
+// The exchanges with the meter: acknowledged parameter read and write, and the status query.
+// Every wait sleeps in Delay, and every wait on the meter has a bound: a meter that does not
+// acknowledge for about 5 s ends the exchange with a message the caller shows.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class SerialPort;
+class QWidget;
+struct AppState;
+
+class Rs232 {
+public:
+    enum class Result {
+        Ok,
+        NoAnswer, // the bound ran out; message() says what the meter failed to do
+        Closing,  // the program is closing: end the sequence at once, touch no window
+        PortLost  // the port failed or is not open
+    };
+
+    Rs232(SerialPort& port, AppState& state);
+
+    // The main window's toolbar: disabled while an exchange runs, enabled at its end.
+    void setToolbar(QWidget* toolbar) { toolbar_ = toolbar; }
+
+    // How long "R", "W" and "Y" are repeated before the exchange gives up (seconds).
+    void setAnswerBound(double seconds) { bound_ = seconds; }
+
+    // "R", Ack, address -> the value byte in state.MeterReply.
+    Result ReadExchange(int address);
+    // "W", Ack, address, 0.02 s, value.
+    Result WriteExchange(int address, int value);
+    // "Y" until exactly 5 bytes arrive; they land in reply.
+    Result StatusQuery(QByteArray& reply);
+
+    // The message for the last NoAnswer or PortLost result, for a message box.
+    QString message() const { return message_; }
+
+private:
+    SerialPort& port_;
+    AppState& state_;
+    QWidget* toolbar_ = nullptr;
+    double bound_ = 5.0;
+    QString message_;
+};

@@ -1,0 +1,36 @@
+// Dialogs for tests: every dialog answers from a queue that the test fills beforehand,
+// and every question is recorded so that the test can check what the user was asked.
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Asked {
+        QString kind; // "message", "input", "open", "save", "printer"
+        QString text; // message text or input prompt; the filter for file dialogs
+        QString title;
+        QString detail; // message detail, or the input box's default text
+        Icon icon = Icon::None;
+        bool okCancel = false;
+        int filterIndex = 0;
+    };
+
+    QQueue<Answer> messageAnswers; // when empty: Ok
+    QQueue<QString> inputAnswers;  // when empty: cancel (an empty text)
+    QQueue<QString> fileAnswers;   // when empty: cancel (an empty path)
+    QString pdfPath;               // printer dialog prints to this PDF file; empty: cancel
+    QList<Asked> asked;
+
+    Answer message(QWidget*, const QString& text, const QString& title, Icon icon, bool okCancel,
+                   const QString& detail) override;
+    QString input(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString openFile(QWidget*, const QString& filter, int filterIndex) override;
+    QString saveFile(QWidget*, const QString& filter, int filterIndex, bool overwritePrompt) override;
+    bool choosePrinter(QWidget*, QPrinter& printer) override;
+
+    QStringList messages() const; // the texts of every message box shown so far
+};
