@@ -5,6 +5,7 @@
 #include "vmeter/ptymeter.h"
 
 #include <QFileInfo>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -194,6 +195,31 @@ private slots:
         Line line(m.devicePath());
         QVERIFY(line.send(" "));
         QTRY_COMPARE(line.take(), kFrame);
+    }
+
+    // The program's way in: QSerialPort on the comN link at 9600,n,8,1. A pulled line shows
+    // as an error of the open port; after re-plugging, a fresh open talks again.
+    void serialPortThroughTheLink()
+    {
+        PtyMeter m;
+        QVERIFY(startMeter(m, 3));
+        QSerialPort port(m.linkPath());
+        port.setBaudRate(9600);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        QVERIFY(port.write(" ") == 1);
+        QTRY_VERIFY(port.bytesAvailable() >= 9);
+        QCOMPARE(port.readAll(), kFrame);
+
+        QSignalSpy errors(&port, &QSerialPort::errorOccurred);
+        m.stop();
+        QTRY_VERIFY(!errors.isEmpty());
+        port.close(); // as the program does on the first error, before the storm
+
+        QVERIFY(startMeter(m, 3));
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        QVERIFY(port.write("Y") == 1);
+        QTRY_VERIFY(port.bytesAvailable() >= 5);
+        QCOMPARE(port.readAll(), QByteArray::fromHex("0001000500"));
     }
 
 private:
