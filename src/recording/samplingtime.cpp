@@ -68,6 +68,6 @@ void Recorder::showSampleInterval(int seconds)
 
 void Recorder::refuseSampling()
 {
-    dialogs_.message(c_.parent, QStringLiteral("Invalid, 1 <= t <= 86400, try again"), QString(),
+    dialogs_.message(c_.parent, RangeMessage(MinInterval, QStringLiteral("t"), MaxInterval), QString(),
                      Dialogs::Icon::Warning);
 }

@@ -72,7 +72,11 @@ private slots:
         rig.state.CurrentReading.Unit2 = unit2;
         rig.LblValue->setText(value1);
         rig.LblVal->setText(value2);
-        QFile::remove(rig.path("rec.pwq"));
+        {
+            QFile old(rig.path("rec.pwq")); // an earlier, longer file of that name is replaced
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(500, 'x'));
+        }
         rig.startRecording(rig.path("rec.pwq"));
 
         QCOMPARE(rig.dialogs.asked.size(), 1);
@@ -237,16 +241,29 @@ private slots:
         QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files), QStringList());
     }
 
+    void fileThatCannotBeCreated_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full device") << "/dev/full" << "No space left on device";
+        QTest::newRow("missing folder") << "/nonexistent-folder/rec.pwq" << "No such file or directory";
+    }
+
     void fileThatCannotBeCreated()
     {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+
         RecorderRig rig;
-        rig.startRecording(QStringLiteral("/dev/full"));
+        rig.LblFileName->setText(QStringLiteral("before.pwq"));
+        rig.startRecording(file);
         QVERIFY(!rig.state.Recording);
         QCOMPARE(rig.CmdSaveStop->text(), QStringLiteral("Save As"));
+        QCOMPARE(rig.LblFileName->text(), QStringLiteral("before.pwq"));
         QVERIFY(rig.LblRecording->isHidden());
         QCOMPARE(rig.dialogs.messages().size(), 1);
-        QVERIFY(rig.dialogs.messages()[0].contains(QStringLiteral("/dev/full")));
-        QVERIFY(rig.dialogs.messages()[0].contains(QStringLiteral("No space left on device")));
+        QVERIFY(rig.dialogs.messages()[0].contains(file));
+        QVERIFY(rig.dialogs.messages()[0].contains(reason));
         rig.tick(3); // ticks go on without a file
         QCOMPARE(rig.dialogs.messages().size(), 1);
     }
