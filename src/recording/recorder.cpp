@@ -17,8 +17,7 @@ const QString DataFilter = QStringLiteral("Data Files (*.pwq)|*.pwq|All Files (*
 constexpr int AllFilesEntry = 2;
 constexpr int ListScrollFrom = 12; // rows the list shows before it starts to scroll
 
-QString caption(const QPointer<QLabel>& label)
-{
+QString caption(const QPointer<QLabel>& label) {
     return label ? label->text() : QString();
 }
 
@@ -32,14 +31,11 @@ public:
 } // namespace
 
 Recorder::Recorder(AppState& state, Clock& clock, Dialogs& dialogs, RecorderControls controls)
-    : state_(state), clock_(clock), dialogs_(dialogs), c_(std::move(controls))
-{
-}
+    : state_(state), clock_(clock), dialogs_(dialogs), c_(std::move(controls)) {}
 
 Recorder::~Recorder() = default; // the file closes itself, synced
 
-void Recorder::Timer2_Timer()
-{
+void Recorder::Timer2_Timer() {
     // A message box shown by this tick runs the event loop, and with it further ticks:
     // those are skipped.
     if (inTick_)
@@ -47,7 +43,8 @@ void Recorder::Timer2_Timer()
     if (state_.SampleTicks > 0 && state_.SampleTicks < state_.SampleInterval) {
         ++state_.SampleTicks;
         if (state_.Recording && !file_.syncIfDue())
-            stopAfterFailure(QStringLiteral("could not be written to the disk"), file_.fileName(), file_.error());
+            stopAfterFailure(QStringLiteral("could not be written to the disk"), file_.fileName(),
+                             file_.error());
         return;
     }
     state_.SampleTicks = 1;
@@ -66,8 +63,7 @@ void Recorder::Timer2_Timer()
         feedList(text);
 }
 
-void Recorder::recordSample(const QString& recordText)
-{
+void Recorder::recordSample(const QString& recordText) {
     ++state_.RecCount;
     if (!file_.writeRecord(state_.RecCount, recordText)) {
         stopAfterFailure(QStringLiteral("could not be written"), file_.fileName(), file_.error());
@@ -84,8 +80,7 @@ void Recorder::recordSample(const QString& recordText)
         stopAfterFailure(QStringLiteral("could not be created"), file_.fileName(), file_.error());
 }
 
-void Recorder::feedList(const QString& recordText)
-{
+void Recorder::feedList(const QString& recordText) {
     ++state_.ListCount;
     if (c_.appendListRow)
         c_.appendListRow(QString::number(state_.ListCount) + QLatin1Char('\t') + recordText,
@@ -119,15 +114,13 @@ void Recorder::feedList(const QString& recordText)
     }
 }
 
-bool Recorder::unitsDifferFrom(const QString& unit1, const QString& unit2) const
-{
+bool Recorder::unitsDifferFrom(const QString& unit1, const QString& unit2) const {
     return state_.CurrentReading.Unit1 != unit1 || state_.CurrentReading.Unit2 != unit2;
 }
 
 // A data file that cannot be written or continued ends the recording; what was written
 // before stays in the file. Both start controls go back to idle, whichever started it.
-void Recorder::stopAfterFailure(const QString& what, const QString& fileName, const QString& reason)
-{
+void Recorder::stopAfterFailure(const QString& what, const QString& fileName, const QString& reason) {
     StopRecording(Trigger::Other);
     if (c_.setToolbarSave)
         c_.setToolbarSave(false);
@@ -138,35 +131,30 @@ void Recorder::stopAfterFailure(const QString& what, const QString& fileName, co
                      QString(), Dialogs::Icon::Critical);
 }
 
-void Recorder::CmdSaveStop_Click()
-{
+void Recorder::CmdSaveStop_Click() {
     if (state_.Recording)
         StopRecording(Trigger::Button);
     else
         startFromButton();
 }
 
-void Recorder::toolbarSave()
-{
+void Recorder::toolbarSave() {
     if (state_.Recording)
         StopRecording(Trigger::Toolbar);
     else
         startFromToolbar();
 }
 
-void Recorder::startFromButton()
-{
+void Recorder::startFromButton() {
     start(Trigger::Button);
 }
 
-void Recorder::startFromToolbar()
-{
+void Recorder::startFromToolbar() {
     start(Trigger::Toolbar);
 }
 
 // The save dialog: RecFileName keeps its value when the user cancels.
-void Recorder::saveDialog()
-{
+void Recorder::saveDialog() {
     const QString path = dialogs_.saveFile(c_.parent, DataFilter, AllFilesEntry, true);
     if (path.isEmpty()) {
         state_.FileChosen = false;
@@ -176,8 +164,7 @@ void Recorder::saveDialog()
     state_.FileChosen = !QFileInfo(path).fileName().isEmpty();
 }
 
-void Recorder::start(Trigger trigger)
-{
+void Recorder::start(Trigger trigger) {
     if (state_.Recording)
         return;
     saveDialog();
@@ -207,8 +194,7 @@ void Recorder::start(Trigger trigger)
         c_.LblRecording->show();
 }
 
-void Recorder::StopRecording(Trigger trigger)
-{
+void Recorder::StopRecording(Trigger trigger) {
     state_.Recording = false;
     if (trigger == Trigger::Toolbar) {
         if (c_.setToolbarSave)
@@ -227,8 +213,7 @@ void Recorder::StopRecording(Trigger trigger)
         reportCloseFailure();
 }
 
-void Recorder::stopForLinkLoss()
-{
+void Recorder::stopForLinkLoss() {
     if (!state_.Recording)
         return;
     state_.Recording = false;
@@ -245,8 +230,7 @@ void Recorder::stopForLinkLoss()
         reportCloseFailure();
 }
 
-void Recorder::reportCloseFailure()
-{
+void Recorder::reportCloseFailure() {
     dialogs_.message(c_.parent,
                      QStringLiteral("The data file \"%1\" could not be closed properly: %2.\r\n"
                                     "Its last records may be missing.")

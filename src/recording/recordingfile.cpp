@@ -13,13 +13,11 @@ namespace {
 constexpr qint64 SyncSpacingMs = 1000;
 }
 
-RecordingFile::~RecordingFile()
-{
+RecordingFile::~RecordingFile() {
     close();
 }
 
-bool RecordingFile::create(const QString& path, const QString& unit1, const QString& unit2)
-{
+bool RecordingFile::create(const QString& path, const QString& unit1, const QString& unit2) {
     close();
     first_ = path;
     heading_ = HeadingLine(unit1, unit2);
@@ -28,8 +26,7 @@ bool RecordingFile::create(const QString& path, const QString& unit1, const QStr
     return openFile(path);
 }
 
-bool RecordingFile::startContinuation()
-{
+bool RecordingFile::startContinuation() {
     if (fd_ < 0)
         return false;
     if (!close())
@@ -38,8 +35,7 @@ bool RecordingFile::startContinuation()
     return openFile(ContinuationFileName(first_, continuation_));
 }
 
-bool RecordingFile::openFile(const QString& path)
-{
+bool RecordingFile::openFile(const QString& path) {
     current_ = path;
     size_ = 0;
     unsynced_ = false;
@@ -60,8 +56,7 @@ bool RecordingFile::openFile(const QString& path)
     return true;
 }
 
-bool RecordingFile::writeRecord(qint64 n, const QString& recordText)
-{
+bool RecordingFile::writeRecord(qint64 n, const QString& recordText) {
     if (fd_ < 0) {
         error_ = QStringLiteral("The file is not open");
         return false;
@@ -72,8 +67,7 @@ bool RecordingFile::writeRecord(qint64 n, const QString& recordText)
 // One write call for the whole line as a rule; a short write (a disk just filling up) is
 // continued, and a line that cannot be finished is cut off again so that the file ends after
 // the last complete line.
-bool RecordingFile::writeLine(const QByteArray& line)
-{
+bool RecordingFile::writeLine(const QByteArray& line) {
     const char* data = line.constData();
     qint64 left = line.size();
     while (left > 0) {
@@ -96,8 +90,7 @@ bool RecordingFile::writeLine(const QByteArray& line)
     return true;
 }
 
-bool RecordingFile::syncIfDue()
-{
+bool RecordingFile::syncIfDue() {
     if (fd_ < 0 || !unsynced_)
         return true;
     if (sinceSync_.isValid() && sinceSync_.elapsed() < SyncSpacingMs)
@@ -105,8 +98,7 @@ bool RecordingFile::syncIfDue()
     return sync();
 }
 
-bool RecordingFile::sync()
-{
+bool RecordingFile::sync() {
     sinceSync_.start();
     unsynced_ = false;
     int r;
@@ -119,8 +111,7 @@ bool RecordingFile::sync()
     return true;
 }
 
-bool RecordingFile::close()
-{
+bool RecordingFile::close() {
     if (fd_ < 0)
         return true;
     bool ok = !unsynced_ || sync(); // sync() notes its own reason
@@ -130,8 +121,7 @@ bool RecordingFile::close()
     return ok;
 }
 
-bool RecordingFile::fail(int err)
-{
+bool RecordingFile::fail(int err) {
     error_ = QString::fromLocal8Bit(std::strerror(err));
     return false;
 }

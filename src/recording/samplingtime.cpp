@@ -12,8 +12,7 @@ const QString Prompt = QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 
 const QString Title = QStringLiteral("Input Sampling Time");
 
 // The digits at the start of a caption such as "2 sec".
-QString leadingNumber(const QString& text)
-{
+QString leadingNumber(const QString& text) {
     qsizetype n = 0;
     while (n < text.size() && text.at(n).isDigit() && text.at(n).unicode() < 128)
         ++n;
@@ -21,8 +20,7 @@ QString leadingNumber(const QString& text)
 }
 } // namespace
 
-void Recorder::pcSamplingFromPanel()
-{
+void Recorder::pcSamplingFromPanel() {
     const QString answer = dialogs_.input(c_.parent, Prompt, Title, QString::number(state_.SampleInterval));
     if (answer.isEmpty()) {
         if (c_.PicSampling)
@@ -41,8 +39,7 @@ void Recorder::pcSamplingFromPanel()
         c_.timersOn();
 }
 
-void Recorder::LblSample_Click()
-{
+void Recorder::LblSample_Click() {
     QString current = leadingNumber(c_.LblSample ? c_.LblSample->text() : QString());
     if (current.isEmpty())
         current = QString::number(state_.SampleInterval);
@@ -58,16 +55,14 @@ void Recorder::LblSample_Click()
 }
 
 // A new interval: the next tick samples.
-void Recorder::showSampleInterval(int seconds)
-{
+void Recorder::showSampleInterval(int seconds) {
     state_.SampleInterval = seconds;
     state_.SampleTicks = 0;
     if (c_.LblSample)
         c_.LblSample->setText(QString::number(seconds) + QStringLiteral(" sec"));
 }
 
-void Recorder::refuseSampling()
-{
+void Recorder::refuseSampling() {
     dialogs_.message(c_.parent, RangeMessage(MinInterval, QStringLiteral("t"), MaxInterval), QString(),
                      Dialogs::Icon::Warning);
 }

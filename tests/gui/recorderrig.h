@@ -43,8 +43,7 @@ struct RecorderRig {
 
     std::unique_ptr<Recorder> recorder;
 
-    RecorderRig()
-    {
+    RecorderRig() {
         state.CurrentReading.Unit1 = QStringLiteral("A");
         state.CurrentReading.Unit2 = QStringLiteral("Hz");
         LblRecording->hide();
@@ -84,14 +83,12 @@ struct RecorderRig {
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    void startRecording(const QString& file)
-    {
+    void startRecording(const QString& file) {
         dialogs.fileAnswers.enqueue(file);
         recorder->startFromButton();
     }
 
-    void openList()
-    {
+    void openList() {
         state.ListUnit1 = state.CurrentReading.Unit1;
         state.ListUnit2 = state.CurrentReading.Unit2;
         state.ListCount = 0;
@@ -99,16 +96,14 @@ struct RecorderRig {
     }
 
     // One timer tick; the clock then moves on by a second.
-    void tick(int times = 1)
-    {
+    void tick(int times = 1) {
         for (int i = 0; i < times; ++i) {
             recorder->Timer2_Timer();
             clock.advance(1);
         }
     }
 
-    static QByteArray contents(const QString& file)
-    {
+    static QByteArray contents(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }

@@ -14,16 +14,14 @@ namespace {
 // Limits the size of every file this process writes, as a full disk would, until destroyed.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
+    explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved_;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
-    {
+    ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, oldHandler_);
     }
@@ -41,26 +39,30 @@ class TestRecorder : public QObject {
     Q_OBJECT
 
 private slots:
-    void dataFileBytes_data()
-    {
+    void dataFileBytes_data() {
         QTest::addColumn<QString>("unit1");
         QTest::addColumn<QString>("unit2");
         QTest::addColumn<QString>("value1");
         QTest::addColumn<QString>("value2");
         QTest::addColumn<QByteArray>("expected");
 
-        QTest::newRow("AC current, 2 s apart") << "A" << "Hz" << "12.34" << "50.0"
+        QTest::newRow("AC current, 2 s apart") << "A"
+                                               << "Hz"
+                                               << "12.34"
+                                               << "50.0"
                                                << QByteArray("No.s\tDate Time\tA\tHz\r\n"
                                                              "1\t2011/01/10 14:30:05\t12.34\t50.0\r\n"
                                                              "2\t2011/01/10 14:30:07\t12.34\t50.0\r\n");
-        QTest::newRow("resistance: no second value") << "KOhm" << "" << "OL" << ""
+        QTest::newRow("resistance: no second value") << "KOhm"
+                                                     << ""
+                                                     << "OL"
+                                                     << ""
                                                      << QByteArray("No.s\tDate Time\tKOhm\t\r\n"
                                                                    "1\t2011/01/10 14:30:05\tOL\t\r\n"
                                                                    "2\t2011/01/10 14:30:07\tOL\t\r\n");
     }
 
-    void dataFileBytes()
-    {
+    void dataFileBytes() {
         QFETCH(QString, unit1);
         QFETCH(QString, unit2);
         QFETCH(QString, value1);
@@ -107,8 +109,7 @@ private slots:
     }
 
     // Each trigger shows the recording on its own control only.
-    void eachTriggerChangesItsOwnControl()
-    {
+    void eachTriggerChangesItsOwnControl() {
         RecorderRig rig;
         rig.dialogs.fileAnswers.enqueue(rig.path("t.pwq"));
         rig.recorder->toolbarSave();
@@ -125,8 +126,7 @@ private slots:
                  CurrentHeading + "1\t2011/01/10 14:30:05\t12.34\t50.0\r\n");
     }
 
-    void cancelledDialogStartsNothing()
-    {
+    void cancelledDialogStartsNothing() {
         RecorderRig rig;
         rig.state.RecFileName = QStringLiteral("/earlier/choice.pwq");
         rig.recorder->startFromButton(); // no answer queued: the user cancels
@@ -137,8 +137,7 @@ private slots:
         QVERIFY(QDir(rig.dir.path()).isEmpty());
     }
 
-    void sampleSchedule_data()
-    {
+    void sampleSchedule_data() {
         QTest::addColumn<int>("interval");
         QTest::addColumn<QString>("samples"); // one letter per tick: s = sample, . = none
 
@@ -148,8 +147,7 @@ private slots:
     }
 
     // The first tick samples, then every interval-th; LblTime changes only at samples.
-    void sampleSchedule()
-    {
+    void sampleSchedule() {
         QFETCH(int, interval);
         QFETCH(QString, samples);
 
@@ -171,8 +169,7 @@ private slots:
     }
 
     // After a new interval the very next tick samples.
-    void newIntervalSamplesAtTheNextTick()
-    {
+    void newIntervalSamplesAtTheNextTick() {
         RecorderRig rig;
         rig.openList();
         rig.state.SampleInterval = 5;
@@ -188,8 +185,7 @@ private slots:
 
     // A change of function: one record with the new texts, then the recording ends, and the
     // list, opened under the old units, closes.
-    void functionChangeEndsRecordingAndList()
-    {
+    void functionChangeEndsRecordingAndList() {
         RecorderRig rig;
         rig.state.SampleInterval = 1;
         rig.openList();
@@ -206,16 +202,15 @@ private slots:
         QVERIFY(!rig.state.ListOpen);
         QCOMPARE(rig.listRows.size(), 2);
         rig.tick();
-        QCOMPARE(RecorderRig::contents(rig.path("f.pwq")), CurrentHeading
-                     + "1\t2011/01/10 14:30:05\t12.34\t50.0\r\n"
-                       "2\t2011/01/10 14:30:06\t230.1\t50.0\r\n");
+        QCOMPARE(RecorderRig::contents(rig.path("f.pwq")), CurrentHeading +
+                                                               "1\t2011/01/10 14:30:05\t12.34\t50.0\r\n"
+                                                               "2\t2011/01/10 14:30:06\t230.1\t50.0\r\n");
         QCOMPARE(rig.listRows.size(), 2);
     }
 
     // Records 1..86400 in the first file, then 86400 in each continuation file beside it, even
     // when the folder's name has a dot.
-    void continuationFiles()
-    {
+    void continuationFiles() {
         RecorderRig rig;
         rig.state.SampleInterval = 1;
         QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("day.logs")));
@@ -241,16 +236,16 @@ private slots:
         QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files), QStringList());
     }
 
-    void fileThatCannotBeCreated_data()
-    {
+    void fileThatCannotBeCreated_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("full device") << "/dev/full" << "No space left on device";
-        QTest::newRow("missing folder") << "/nonexistent-folder/rec.pwq" << "No such file or directory";
+        QTest::newRow("full device") << "/dev/full"
+                                     << "No space left on device";
+        QTest::newRow("missing folder") << "/nonexistent-folder/rec.pwq"
+                                        << "No such file or directory";
     }
 
-    void fileThatCannotBeCreated()
-    {
+    void fileThatCannotBeCreated() {
         QFETCH(QString, file);
         QFETCH(QString, reason);
 
@@ -270,8 +265,7 @@ private slots:
 
     // A full disk in the middle of a recording: the recording stops with a message naming the
     // file and the reason, and the file ends with the last complete record.
-    void writeErrorStopsAndKeepsCompleteLines()
-    {
+    void writeErrorStopsAndKeepsCompleteLines() {
         RecorderRig rig;
         rig.state.SampleInterval = 1;
         const QString file = rig.path("full.pwq");
@@ -279,9 +273,8 @@ private slots:
         rig.recorder->toolbarSave();
         rig.tick(2);
         const QByteArray before = RecorderRig::contents(file);
-        QCOMPARE(before, CurrentHeading
-                     + "1\t2011/01/10 14:30:05\t12.34\t50.0\r\n"
-                       "2\t2011/01/10 14:30:06\t12.34\t50.0\r\n");
+        QCOMPARE(before, CurrentHeading + "1\t2011/01/10 14:30:05\t12.34\t50.0\r\n"
+                                          "2\t2011/01/10 14:30:06\t12.34\t50.0\r\n");
         {
             FileSizeLimit limit(rlim_t(before.size() + 10)); // room for part of a line only
             rig.tick();
@@ -297,8 +290,7 @@ private slots:
         QCOMPARE(RecorderRig::contents(file), before);
     }
 
-    void continuationThatCannotBeCreated()
-    {
+    void continuationThatCannotBeCreated() {
         RecorderRig rig;
         rig.state.SampleInterval = 1;
         QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("rec-1.pwq"))); // in the way
@@ -314,8 +306,7 @@ private slots:
     }
 
     // The meter's link is lost: the file is closed and complete, and CmdSaveStop waits for the link.
-    void linkLossEndsRecording()
-    {
+    void linkLossEndsRecording() {
         RecorderRig rig;
         rig.startRecording(rig.path("l.pwq"));
         rig.tick();
@@ -331,8 +322,7 @@ private slots:
     }
 
     // Numbers in the file use "." and no digit grouping under a German locale.
-    void germanLocaleKeepsPoints()
-    {
+    void germanLocaleKeepsPoints() {
         const QLocale savedLocale;
         const std::string savedC = std::setlocale(LC_ALL, nullptr);
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

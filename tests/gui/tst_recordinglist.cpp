@@ -9,8 +9,7 @@ class TestRecordingList : public QObject {
 
 private slots:
     // The list and the recording carry the same date-time and texts, each with its own number.
-    void listAndRecordingTogether()
-    {
+    void listAndRecordingTogether() {
         RecorderRig rig;
         rig.state.SampleInterval = 1;
         rig.startRecording(rig.path("both.pwq"));
@@ -29,8 +28,7 @@ private slots:
     }
 
     // Twelve rows fit; from the thirteenth on the list scrolls down by one row per new row.
-    void scrollsFromTheThirteenthRow()
-    {
+    void scrollsFromTheThirteenthRow() {
         RecorderRig rig;
         rig.state.SampleInterval = 1;
         rig.openList();
@@ -40,8 +38,7 @@ private slots:
         QCOMPARE(rig.listScrolls, expected);
     }
 
-    void dumpAtAFullList_data()
-    {
+    void dumpAtAFullList_data() {
         QTest::addColumn<bool>("dumpSucceeds");
         QTest::addColumn<qint64>("countAfter");
         QTest::addColumn<int>("messages");
@@ -51,8 +48,7 @@ private slots:
     }
 
     // At its 86400th row the list is written to a date-time-named file in the current folder.
-    void dumpAtAFullList()
-    {
+    void dumpAtAFullList() {
         QFETCH(bool, dumpSucceeds);
         QFETCH(qint64, countAfter);
         QFETCH(int, messages);

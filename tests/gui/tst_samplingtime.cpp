@@ -8,8 +8,7 @@ class TestSamplingTime : public QObject {
     Q_OBJECT
 
 private slots:
-    void answers_data()
-    {
+    void answers_data() {
         QTest::addColumn<bool>("fromPanel");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("interval"); // 0: unchanged
@@ -30,8 +29,7 @@ private slots:
         QTest::newRow("label cancel") << false << "" << 0;
     }
 
-    void answers()
-    {
+    void answers() {
         QFETCH(bool, fromPanel);
         QFETCH(QString, answer);
         QFETCH(int, interval);
@@ -47,13 +45,15 @@ private slots:
             rig.recorder->LblSample_Click();
 
         QCOMPARE(rig.dialogs.asked[0].kind, QStringLiteral("input"));
-        QCOMPARE(rig.dialogs.asked[0].text, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 86400 ) "));
+        QCOMPARE(rig.dialogs.asked[0].text,
+                 QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 86400 ) "));
         QCOMPARE(rig.dialogs.asked[0].title, QStringLiteral("Input Sampling Time"));
         QCOMPARE(rig.dialogs.asked[0].detail, QStringLiteral("7"));
 
         const bool refused = interval == 0 && !answer.isEmpty();
         QCOMPARE(rig.dialogs.messages(),
-                 refused ? QStringList{QStringLiteral("Invalid, 1 <= t <= 86400, try again")} : QStringList());
+                 refused ? QStringList{QStringLiteral("Invalid, 1 <= t <= 86400, try again")}
+                         : QStringList());
         QCOMPARE(rig.state.SampleInterval, interval ? interval : 7);
         QCOMPARE(rig.state.SampleTicks, interval ? 0 : 3);
         QCOMPARE(rig.LblSample->text(), QString::number(interval ? interval : 7) + QStringLiteral(" sec"));
@@ -64,8 +64,7 @@ private slots:
     }
 
     // The label's default is the number its caption starts with, not the interval in force.
-    void labelDefaultIsItsOwnNumber()
-    {
+    void labelDefaultIsItsOwnNumber() {
         RecorderRig rig;
         rig.state.SampleInterval = 2;
         rig.LblSample->setText(QStringLiteral("45 sec"));
