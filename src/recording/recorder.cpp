@@ -76,8 +76,13 @@ void Recorder::recordSample(const QString& recordText) {
         StopRecording(Trigger::Other);
         return;
     }
-    if (state_.RecCount % RecordsPerFile == 0 && !file_.startContinuation())
-        stopAfterFailure(QStringLiteral("could not be created"), file_.fileName(), file_.error());
+    if (state_.RecCount % RecordsPerFile == 0) {
+        const QString full = file_.fileName();
+        if (!file_.startContinuation())
+            stopAfterFailure(file_.fileName() == full ? QStringLiteral("could not be written to the disk")
+                                                      : QStringLiteral("could not be created"),
+                             file_.fileName(), file_.error());
+    }
 }
 
 void Recorder::feedList(const QString& recordText) {

@@ -72,11 +72,11 @@ bool RecordingFile::writeLine(const QByteArray& line) {
     qint64 left = line.size();
     while (left > 0) {
         const ssize_t n = ::write(fd_, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
                 continue;
-            const int err = errno;
-            if (::ftruncate(fd_, size_) == 0) // fails on devices, which keep nothing anyway
+            const int err = n < 0 ? errno : ENOSPC; // a device that takes nothing is full
+            if (::ftruncate(fd_, size_) == 0)       // fails on devices, which keep nothing anyway
                 ::lseek(fd_, size_, SEEK_SET);
             return fail(err);
         }
