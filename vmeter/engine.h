@@ -92,7 +92,8 @@ public:
     QDateTime clock(qint64 nowMs) const;
     void setClock(const QDateTime& t, qint64 nowMs);
 
-    // What the meter has been sent, for tests: every byte, and how many of each command.
+    // What the meter has been sent, for tests: every byte (the last megabyte of a long
+    // run), and how many times each command byte was taken as a command.
     QByteArray received() const { return received_; }
     int count(char command) const;
 
@@ -124,6 +125,7 @@ private:
     QDateTime clockBase_;
 
     QByteArray received_;
+    int commandCounts_[256] = {};
 };
 
 } // namespace vmeter
