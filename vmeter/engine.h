@@ -84,8 +84,8 @@ public:
     // While logging the meter sets the record bit in its status byte and appends live readings.
     void setLogging(bool on, qint64 nowMs);
     bool logging() const { return logging_; }
-    // Appends the logger records that have fallen due by nowMs (feed() does it too); the
-    // pty front end calls it once a second so a meter left alone keeps logging.
+    // Appends the logger records that have fallen due by nowMs. feed() does it first, so a
+    // meter left alone has every record in place when it is next asked.
     void tick(qint64 nowMs);
 
     // The meter's own clock.
