@@ -1,0 +1,114 @@
+#include "recording/loaddatafile.h"
+
+#include "app/appstate.h"
+#include "platform/dialogs.h"
+#include "recording/datafile.h"
+#include "recording/filetransfer.h"
+#include "recording/waitcursor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+FileListSlot::FileListSlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListHooks hooks)
+    : state_(state), dialogs_(dialogs), mainWindow_(mainWindow), hooks_(std::move(hooks))
+{
+}
+
+FileList* FileListSlot::reopen()
+{
+    if (window_)
+        window_->close(); // deleted later, with its rows
+    window_ = new FileList(state_, dialogs_, mainWindow_, hooks_);
+    window_->show();
+    return window_;
+}
+
+namespace {
+// Reads the whole file, at most MaxDataFileBytes; a device that never ends is cut off there.
+bool readWhole(const QString& path, QByteArray& data, QString& why)
+{
+    if (QFileInfo(path).isDir()) {
+        why = QStringLiteral("It is a folder, not a file.");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return false;
+    }
+    const QString tooLarge =
+        QStringLiteral("The file is larger than %1 MiB.").arg(MaxDataFileBytes / (1024 * 1024));
+    if (!file.isSequential()) {
+        if (file.size() > MaxDataFileBytes) {
+            why = tooLarge;
+            return false;
+        }
+        data = file.readAll();
+    } else {
+        constexpr qint64 Chunk = 1024 * 1024;
+        while (data.size() <= MaxDataFileBytes) {
+            const QByteArray part = file.read(Chunk);
+            if (part.isEmpty())
+                break;
+            data += part;
+        }
+        if (data.size() > MaxDataFileBytes) {
+            why = tooLarge;
+            return false;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        why = file.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+FileList* LoadDataFile(AppState& state, Dialogs& dialogs, QWidget* parent, FileDialogSetup& cmd1, OpenFrom from,
+                       FileListSlot& slot, const std::function<void()>& stopRecording)
+{
+    if (state.Recording) {
+        if (from == OpenFrom::Toolbar)
+            return nullptr;
+        if (stopRecording)
+            stopRecording();
+        if (state.Recording) // the recording's file stays in use: never read beside it
+            return nullptr;
+    }
+    if (from == OpenFrom::Toolbar)
+        cmd1.filter = DataFileFilter;
+
+    const QString path = dialogs.openFile(parent, cmd1.filter, cmd1.filterIndex);
+    const QString title = QFileInfo(path).fileName();
+    if (path.isEmpty() || title.isEmpty())
+        return nullptr;
+
+    QList<QStringList> rows;
+    {
+        WaitCursor wait;
+        QByteArray data;
+        QString why;
+        if (!readWhole(path, data, why)) {
+            dialogs.message(parent, QStringLiteral("The file ") + path + QStringLiteral(" could not be opened."),
+                            QStringLiteral("Open File"), Dialogs::Icon::Critical, false, why);
+            return nullptr;
+        }
+        rows = ParseListFile(data);
+    }
+
+    FileList* list = slot.reopen();
+    if (!list)
+        return nullptr;
+    list->setWindowTitle(title);
+    ReadingsModel& grid = list->model();
+    grid.clear();
+    // One read and one parse: the count is final at once, so it shows once.
+    const qsizetype records = rows.size();
+    if (records > 0)
+        list->setWindowTitle(QString::number(records - 1) + QStringLiteral(" Records Completed"));
+    grid.appendRows(std::move(rows));
+    list->setWindowTitle(title);
+    grid.makeFirstRowHeading();
+    return list;
+}
