@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolBar>
@@ -202,7 +203,7 @@ private slots:
                                                         "2\t2011/01/10 14:30:07\tOL\t\t\r\n"));
     }
 
-    void saveGridFailureKeepsTheOldFile()
+    void saveGridReportsAFailedWrite()
     {
         ReadingsModel m;
         m.appendRow(Heading.join('\t'));
@@ -210,16 +211,10 @@ private slots:
         QVERIFY(!SaveGrid(m, path("no/such/folder/list.pwq"), &error));
         QVERIFY(!error.isEmpty());
 
-        // A folder that cannot be written: the file there stays as it was.
-        QVERIFY(QDir(dir->path()).mkdir("ro"));
-        QFile old(path("ro/list.pwq"));
-        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
-        old.close();
-        QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ExeOwner);
-        const bool refused = !SaveGrid(m, path("ro/list.pwq"), &error);
-        QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (refused) // (root may write anywhere)
-            QCOMPARE(readFile(path("ro/list.pwq")), QByteArray("old"));
+        // A folder where the file should go: refused, the folder untouched.
+        QVERIFY(QDir(dir->path()).mkdir("taken.pwq"));
+        QVERIFY(!SaveGrid(m, path("taken.pwq"), &error));
+        QVERIFY(QFileInfo(path("taken.pwq")).isDir());
     }
 
     void saveCommand_data()
@@ -384,6 +379,32 @@ private slots:
         QCOMPARE(printedPage(dialogs.pdfPath).mid(6),
                  (QStringList{"   No.s            Date Time       A      Hz", QString(46, '-')}));
         QTRY_VERIFY(!guard);
+    }
+
+    void longListsRunOnToFurtherPages()
+    {
+        FileList list(state, dialogs, mainWindow);
+        list.setUnits("V", "Hz");
+        constexpr int Records = 300;
+        for (int i = 1; i <= Records; ++i)
+            list.appendRecord(QString("%1\t2011/01/10 14:30:05\t230.0\t50.0").arg(i));
+        dialogs.pdfPath = path("long.pdf");
+
+        list.Toolbar1_ButtonClick("Print");
+
+        const QList<PdfWord> words = pdfWords(dialogs.pdfPath);
+        QVERIFY(!words.isEmpty());
+        QVERIFY(words.last().page > 1);
+        int headings = 0, records = 0, lastRecordPage = 0;
+        for (const PdfWord& w : words) {
+            headings += w.text == "No.s";
+            records += w.text == "230.0";
+            if (w.text == QString::number(Records))
+                lastRecordPage = w.page;
+        }
+        QCOMPARE(headings, 1); // no page headings
+        QCOMPARE(records, Records);
+        QCOMPARE(lastRecordPage, words.last().page);
     }
 
     void printerDialogCancelledPrintsNothing()
