@@ -136,7 +136,17 @@ void ListWindow::placeAt(int left)
 void ListWindow::appendRecord(const QString& tabText)
 {
     model_.appendRow(tabText);
-    grid_->scrollToBottom();
+    // Scrolling lays the grid out: once for all the rows appended before events run again.
+    if (!scrollPending_) {
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scrollPending_ = false;
+                grid_->scrollToBottom();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ListWindow::setUnits(const QString& unit1, const QString& unit2)

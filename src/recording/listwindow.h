@@ -71,6 +71,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QTableView* grid_ = nullptr;
     bool closed_ = false;
+    bool scrollPending_ = false;
 };
 
 // The live samples of the recording tick.

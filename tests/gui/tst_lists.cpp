@@ -166,6 +166,16 @@ private slots:
         QTRY_VERIFY(!guard); // deleted later, with its rows
     }
 
+    void theLiveListKeepsTheNewestRowInView()
+    {
+        RealTimeList live(state, dialogs, mainWindow);
+        live.show();
+        for (int i = 1; i <= 100; ++i)
+            live.appendRecord(QString("%1\t2011/01/10 14:30:05\t12.34\t50.0").arg(i));
+        QTRY_COMPARE(live.Grid()->rowAt(live.Grid()->viewport()->height() - 1), 99);
+        QCOMPARE(live.model().rowCount(), 100);
+    }
+
     void modelGrowsColumnsForWiderRows()
     {
         ReadingsModel m;
