@@ -15,18 +15,21 @@
 #include <QSaveFile>
 
 namespace {
-// Runs a hook when the scope ends, on every path.
+// Runs a hook when the scope ends, on every path. It keeps its own copy: the window that
+// handed it over may be gone by then.
 class AtExit {
 public:
-    explicit AtExit(const std::function<void()>& f) : f_(f) {}
+    explicit AtExit(std::function<void()> f) : f_(std::move(f)) {}
     ~AtExit()
     {
         if (f_)
             f_();
     }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
 
 private:
-    const std::function<void()>& f_;
+    std::function<void()> f_;
 };
 
 constexpr qsizetype FlushAt = 64 * 1024;
@@ -92,13 +95,12 @@ bool DumpGrid(const ReadingsModel& list, const QString& path, QString* error,
     return writeList(list, path, error, &DumpLine, progress);
 }
 
-void PrintGrid(ListWindow& window, Dialogs& dialogs, const std::function<void()>& timer1Off,
-               const std::function<void()>& timer1On)
+void PrintGrid(ListWindow& window, Dialogs& dialogs, std::function<void()> timer1Off, std::function<void()> timer1On)
 {
     QPointer<ListWindow> list(&window);
     if (timer1Off)
         timer1Off();
-    AtExit pollAgain(timer1On);
+    AtExit pollAgain(std::move(timer1On));
 
     QPrinter printer;
     if (!dialogs.choosePrinter(&window, printer) || !list || list->isClosed())

@@ -39,5 +39,5 @@ bool DumpGrid(const ReadingsModel& list, const QString& path, QString* error = n
 // cells right-aligned, a dash line under the heading. Rows appended while it prints are
 // printed too. The live poll is off while it runs and on again on every path; closing the
 // window during the printout ends the job with the rows printed so far.
-void PrintGrid(ListWindow& window, Dialogs& dialogs, const std::function<void()>& timer1Off = {},
-               const std::function<void()>& timer1On = {});
+void PrintGrid(ListWindow& window, Dialogs& dialogs, std::function<void()> timer1Off = {},
+               std::function<void()> timer1On = {});

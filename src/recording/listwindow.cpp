@@ -53,14 +53,14 @@ ListWindow::ListWindow(const QString& title, AppState& state, Dialogs& dialogs, 
 
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
-    toolbar_->setAccessibleName(QStringLiteral("Toolbar1"));
+    toolbar_->setAccessibleName(QStringLiteral("List commands"));
     toolbar_->setIconSize(QSize(16, 16));
     connect(toolbar_, &QToolBar::actionTriggered, this,
             [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
 
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("Grid"));
-    grid_->setAccessibleName(QStringLiteral("Grid"));
+    grid_->setAccessibleName(QStringLiteral("Readings"));
     grid_->setModel(&model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -241,7 +241,7 @@ DataList::DataList(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListH
 
     lblTitle_ = new QLabel(this);
     lblTitle_->setObjectName(QStringLiteral("LblTitle"));
-    lblTitle_->setAccessibleName(QStringLiteral("LblTitle"));
+    lblTitle_->setAccessibleName(QStringLiteral("Data set"));
     lblTitle_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblTitle_->setAlignment(Qt::AlignCenter);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, lblTitle_);

@@ -368,8 +368,15 @@ private slots:
                                            "      2  2011/01/10 14:30:07   12.40    50.0"}));
     }
 
+    void closingTheWindowDuringThePrintoutEndsIt_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("closed") << false;
+        QTest::newRow("deleted with the main window") << true;
+    }
     void closingTheWindowDuringThePrintoutEndsIt()
     {
+        QFETCH(bool, deleted);
         int on = 0;
         ListHooks hooks;
         hooks.timer1On = [&] { ++on; };
@@ -380,7 +387,12 @@ private slots:
         list->show();
         QPointer<FileList> guard(list);
         dialogs.pdfPath = path("closed.pdf");
-        QTimer::singleShot(0, list, [&] { list->close(); });
+        QTimer::singleShot(0, list, [&] {
+            if (deleted)
+                delete list;
+            else
+                list->close();
+        });
 
         list->Toolbar1_ButtonClick("Print");
 
