@@ -174,26 +174,32 @@ void ListWindow::Toolbar1_ButtonClick(const QString& key)
 
 void ListWindow::saveList()
 {
-    if (state_.Recording) {
+    // The sample tick keeps running behind the dialogs and may close this window (a change
+    // of units closes the live list): after every dialog, go on only while it still exists.
+    QPointer<ListWindow> self(this);
+    AppState& state = state_;
+    Dialogs& dialogs = dialogs_;
+    const std::function<void()> stopRecording = hooks_.stopRecording;
+
+    if (state.Recording) {
         const QString text = QStringLiteral("Recording Mode!  \t\nSaving Data to ") +
-                             QFileInfo(state_.RecFileName).fileName() + QStringLiteral("\t\nClose it now?");
-        if (dialogs_.message(this, text, QStringLiteral("Warning!"), Dialogs::Icon::Information, true) !=
+                             QFileInfo(state.RecFileName).fileName() + QStringLiteral("\t\nClose it now?");
+        if (dialogs.message(this, text, QStringLiteral("Warning!"), Dialogs::Icon::Information, true) !=
             Dialogs::Answer::Ok)
             return;
-        if (hooks_.stopRecording)
-            hooks_.stopRecording();
+        if (stopRecording)
+            stopRecording();
         // The recording's file name is about to be replaced: never while it still writes.
-        if (state_.Recording)
+        if (state.Recording || !self)
             return;
     }
-    QPointer<ListWindow> self(this);
-    FileDialog(dialogs_, this, state_);
-    if (!self || !state_.FileChosen)
+    FileDialog(dialogs, this, state);
+    if (!self || !state.FileChosen)
         return;
     QString error;
-    if (!SaveGrid(model_, state_.RecFileName, &error))
-        dialogs_.message(this, QStringLiteral("The list could not be saved to ") + state_.RecFileName + u'.',
-                         QStringLiteral("Save As"), Dialogs::Icon::Critical, false, error);
+    if (!SaveGrid(model_, state.RecFileName, &error))
+        dialogs.message(this, QStringLiteral("The list could not be saved to ") + state.RecFileName + u'.',
+                        QStringLiteral("Save As"), Dialogs::Icon::Critical, false, error);
 }
 
 void ListWindow::printList()

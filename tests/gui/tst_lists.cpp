@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace {
 const QStringList Heading{"No.s", "Date Time", "A", "Hz"};
 const QString Record1 = "1\t2011/01/10 14:30:05\t12.34\t50.0";
@@ -87,6 +90,23 @@ QStringList printedPage(const QString& pdf)
     }
     return lines;
 }
+// Dialogs during which something else happens, as a timer tick would while a dialog waits.
+struct BusyDialogs : ScriptedDialogs {
+    std::function<void()> duringMessage, duringSave;
+    Answer message(QWidget* w, const QString& text, const QString& title, Icon icon, bool okCancel,
+                   const QString& detail) override
+    {
+        if (duringMessage)
+            std::exchange(duringMessage, {})();
+        return ScriptedDialogs::message(w, text, title, icon, okCancel, detail);
+    }
+    QString saveFile(QWidget* w, const QString& filter, int index, bool overwritePrompt) override
+    {
+        if (duringSave)
+            std::exchange(duringSave, {})();
+        return ScriptedDialogs::saveFile(w, filter, index, overwritePrompt);
+    }
+};
 } // namespace
 
 class TestLists : public QObject {
@@ -292,6 +312,29 @@ private slots:
         if (written)
             QVERIFY(readFile(path("list.pwq")).endsWith("\"1\t2011/01/10 14:30:05\t12.34\t50.0\t\"\r\n"));
         QCOMPARE(dialogs.messages().size() - (warningAnswer >= 0 ? 1 : 0), errorShown ? 1 : 0);
+    }
+
+    void theWindowGoneDuringASaveDialogEndsTheSave_data()
+    {
+        QTest::addColumn<bool>("duringWarning");
+        QTest::newRow("during the warning") << true;
+        QTest::newRow("during the save dialog") << false;
+    }
+    void theWindowGoneDuringASaveDialogEndsTheSave()
+    {
+        QFETCH(bool, duringWarning);
+        BusyDialogs busy;
+        state.Recording = duringWarning;
+        ListHooks hooks;
+        hooks.stopRecording = [&] { state.Recording = false; };
+        auto* live = new RealTimeList(state, busy, mainWindow, hooks);
+        (duringWarning ? busy.duringMessage : busy.duringSave) = [&] { delete live; };
+        busy.fileAnswers.enqueue(path("list.pwq"));
+
+        live->Toolbar1_ButtonClick("Save");
+
+        QVERIFY(!QFile::exists(path("list.pwq")));
+        QCOMPARE(busy.asked.size(), 1);
     }
 
     void savedListReloadsWithTheSameColumns()
