@@ -6,6 +6,7 @@
 #include "recording/loaddatafile.h"
 #include "support/scripteddialogs.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -199,6 +200,7 @@ private slots:
     void modelGrowsColumnsForWiderRows()
     {
         ReadingsModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m.rowCountWithHeading(), 0);
         QCOMPARE(m.columnCount(), 4);
         m.appendRow(Heading.join('\t'));
@@ -213,6 +215,18 @@ private slots:
         m.clear();
         QCOMPARE(m.rowCountWithHeading(), 0);
         QCOMPARE(m.columnCount(), 4);
+
+        // A whole file at once: its first row is the heading.
+        m.appendRows({{"No.s", "Date Time", "V"}, {"1", "x", "2", "3", "4"}, {"2"}});
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(m.columnCount(), 5);
+        QCOMPARE(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("V"));
+        QCOMPARE(m.data(m.index(0, 4), Qt::DisplayRole).toString(), QString("4"));
+        QCOMPARE(m.data(m.index(1, 3), Qt::DisplayRole).toString(), QString());
+        m.appendRows({{"3"}, {"4"}});
+        QCOMPARE(m.rowCount(), 4);
+        m.setHeading({"No.s", "Date Time", "A", "Hz"});
+        QCOMPARE(m.cells(0), (QStringList{"No.s", "Date Time", "A", "Hz", ""}));
     }
 
     void saveGridWritesQuotedLinesExactly()

@@ -100,6 +100,9 @@ private slots:
             << Rows{{"No.s", "Date Time", "A", "Hz"},
                     {"1", "2011/01/10 14:30:05", "12.34", "50.0"},
                     {"2", "2011/01/1", "", ""}};
+        QTest::newRow("power loss: NUL padding")
+            << QByteArray("No.s\tDate Time\tA\tHz\r\n1\t2011/01/10 14:30:05\t12.34\t50.0\r\n") + QByteArray(512, '\0')
+            << Rows{{"No.s", "Date Time", "A", "Hz"}, {"1", "2011/01/10 14:30:05", "12.34", "50.0"}};
     }
     void loadsFiles()
     {
