@@ -24,11 +24,17 @@ FileList* FileListSlot::reopen()
 }
 
 namespace {
-// Reads the whole file, at most MaxDataFileBytes; a device that never ends is cut off there.
+// Reads the whole file. Only a regular file of at most MaxDataFileBytes is read: a folder is
+// no file, and a pipe or a device could block the open or never end.
 bool readWhole(const QString& path, QByteArray& data, QString& why)
 {
-    if (QFileInfo(path).isDir()) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
         why = QStringLiteral("It is a folder, not a file.");
+        return false;
+    }
+    if (info.exists() && !info.isFile()) {
+        why = QStringLiteral("It is not a regular file.");
         return false;
     }
     QFile file(path);
@@ -36,29 +42,18 @@ bool readWhole(const QString& path, QByteArray& data, QString& why)
         why = file.errorString();
         return false;
     }
-    const QString tooLarge =
-        QStringLiteral("The file is larger than %1 MiB.").arg(MaxDataFileBytes / (1024 * 1024));
-    if (!file.isSequential()) {
-        if (file.size() > MaxDataFileBytes) {
-            why = tooLarge;
-            return false;
-        }
-        data = file.readAll();
-    } else {
-        constexpr qint64 Chunk = 1024 * 1024;
-        while (data.size() <= MaxDataFileBytes) {
-            const QByteArray part = file.read(Chunk);
-            if (part.isEmpty())
-                break;
-            data += part;
-        }
-        if (data.size() > MaxDataFileBytes) {
-            why = tooLarge;
-            return false;
-        }
+    const QString tooLarge = QStringLiteral("The file is larger than %1 MiB.").arg(MaxDataFileBytes / (1024 * 1024));
+    if (file.size() > MaxDataFileBytes) {
+        why = tooLarge;
+        return false;
     }
+    data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         why = file.errorString();
+        return false;
+    }
+    if (data.size() > MaxDataFileBytes) { // it grew while it was read
+        why = tooLarge;
         return false;
     }
     return true;

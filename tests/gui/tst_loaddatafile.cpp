@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 using Rows = QList<QStringList>;
 
@@ -189,11 +191,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("missing") << "missing.pwq";
         QTest::newRow("a folder") << "folder.pwq";
+        QTest::newRow("a named pipe (would block)") << "pipe.pwq";
     }
     void anUnreadableFileIsReported()
     {
         QFETCH(QString, name);
         QVERIFY(QDir(dir->path()).mkdir("folder.pwq"));
+        QCOMPARE(mkfifo(QFile::encodeName(dir->filePath("pipe.pwq")).constData(), 0600), 0);
         dialogs.fileAnswers.enqueue(write("rec.pwq", AcFile));
         FileList* shown = open(OpenFrom::Toolbar);
         dialogs.fileAnswers.enqueue(dir->filePath(name));
