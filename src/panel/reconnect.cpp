@@ -1,0 +1,62 @@
+// Losing and finding the meter again. A silent meter is pinged with " " every 0.2 s until
+// bytes come back; a failed line (hang-up, adapter pulled) closes the port, and the user's
+// port is opened again as soon as its device is back, so the panel recovers by itself.
+#include "panel/panel.h"
+
+#include "app/appstate.h"
+#include "panel/clicklabel.h"
+#include "platform/delay.h"
+#include "serial/commands.h"
+
+#include <QPushButton>
+
+QString Panel::comText() const { return QStringLiteral("COM%1").arg(state_.ComPort); }
+
+bool Panel::reopenPort()
+{
+    if (Comm1.isOpen())
+        Comm1.close();
+    if (!Comm1.open(state_.ComPort))
+        return false;
+    linkLost_ = false;
+    return true;
+}
+
+void Panel::linkError()
+{
+    if (Comm1.isOpen())
+        Comm1.close();
+    reopenPort();
+    LblComm->setText(QStringLiteral("No COM"));
+}
+
+void Panel::setLinkButtonsEnabled(bool enabled)
+{
+    for (QPushButton* b : {CmdList, CmdGraph, CmdTimeSet, CmdMemory})
+        b->setEnabled(enabled);
+}
+
+bool Panel::Reconnect()
+{
+    setLinkButtonsEnabled(false);
+    LblComm->setText(QStringLiteral("No COM"));
+    if (onLinkLost)
+        onLinkLost();
+
+    for (;;) {
+        if (linkLost_ || !Comm1.isOpen())
+            reopenPort();
+        if (Comm1.isOpen())
+            Comm1.write(QByteArray(1, Command::Poll));
+        if (Delay(0.2) == DelayResult::Closing)
+            return false;
+        // The bytes are left for the next poll, which discards them.
+        if (!linkLost_ && Comm1.isOpen() && Comm1.bytesWaiting() > 0)
+            break;
+    }
+
+    LblComm->setText(comText());
+    setLinkButtonsEnabled(true);
+    CmdSaveStop->setEnabled(true);
+    return true;
+}
