@@ -83,6 +83,10 @@ public:
     int endAddress() const;        // 256 + loggerData().size()
     // While logging the meter sets the record bit in its status byte and appends live readings.
     void setLogging(bool on, qint64 nowMs);
+    bool logging() const { return logging_; }
+    // Appends the logger records that have fallen due by nowMs (feed() does it too); the
+    // pty front end calls it once a second so a meter left alone keeps logging.
+    void tick(qint64 nowMs);
 
     // The meter's own clock.
     QDateTime clock(qint64 nowMs) const;
@@ -95,6 +99,7 @@ public:
 private:
     QByteArray answerCommand(char c, qint64 nowMs);
     bool faultApplies(bool concerns);
+    void appendRecord(qint64 atMs);
 
     enum class Expect { Command, ReadAddress, WriteAddress, WriteValue, ClockBytes };
     Expect expect_ = Expect::Command;
@@ -112,6 +117,8 @@ private:
     QByteArray logger_;
     bool logging_ = false;
     qint64 lastLogMs_ = 0;
+    bool loggerFull_ = false;
+    int logIntervalS_ = 5; // interval of the set being logged
 
     qint64 clockBaseMs_ = 0;
     QDateTime clockBase_;

@@ -25,6 +25,8 @@ public:
     // pace9600: send answers at the real rate, about 1.04 ms a byte.
     bool start(int comPort, bool pace9600 = false);
     void stop();
+    // Pulls the cable: the same as stop(), named for what the program sees.
+    void hangUp() { stop(); }
     bool running() const { return masterFd_ >= 0; }
 
     QString devicePath() const { return slavePath_; }
@@ -33,9 +35,22 @@ public:
     Engine& engine() { return engine_; }
     qint64 nowMs() const { return elapsed_.elapsed(); }
 
+    // The comN link in the port-map folder (empty for comPort 0 or while stopped).
+    QString linkPath() const { return linkPath_; }
+    // The port-map folder: $XDG_RUNTIME_DIR/radozodi/ports, or /tmp/radozodi-<uid>/ports.
+    static QString portMapDir();
+
+signals:
+    // Bytes that came from the program, after the engine has answered them.
+    void bytesReceived(const QByteArray& bytes);
+
 private:
     void onReadable();
     void sendNext();
+    void queueAnswer(const QByteArray& bytes);
+    bool writeSome(qsizetype maxBytes);
+    bool registerLink(int comPort);
+    void removeLink();
 
     Engine engine_;
     int masterFd_ = -1;
@@ -47,7 +62,10 @@ private:
     QString error_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* paceTimer_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr; // on only while the pty's buffer is full
     QByteArray outQueue_;
+    qint64 paceStartNs_ = 0; // when the current paced burst began
+    qint64 paceSent_ = 0;    // bytes of that burst already sent
     QElapsedTimer elapsed_;
 };
 

@@ -41,10 +41,13 @@ signals:
 
 private:
     void fail(const QString& reason);
+    void pullPending();
 
     QSerialPort* port_ = nullptr;
     int comPort_ = 0;
     QString device_;
     QString reason_;
     QString hint_;
+    bool configuring_ = false; // setting the modem lines, which ptys do not have
+    bool failing_ = false;     // closing after a line failure: report it once
 };

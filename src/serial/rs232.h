@@ -38,6 +38,11 @@ public:
     QString message() const { return message_; }
 
 private:
+    // Sends command every 0.2 s until a reply of replySize bytes arrives (for ackOnly, the
+    // single byte Ack), for at most the answer bound.
+    Result repeatUntil(char command, const QString& what, int replySize, bool ackOnly, QByteArray& reply);
+    Result lostPort();
+
     SerialPort& port_;
     AppState& state_;
     QWidget* toolbar_ = nullptr;
