@@ -94,4 +94,5 @@ void Panel::showReading(const QByteArray& frame)
     LblPPlus->setVisible(r.PPlus);
     LblPMinus->setVisible(r.PMinus);
     LblLeadLag->setText(!r.Power ? QString() : r.Lead ? QStringLiteral("lead") : QStringLiteral("lag"));
+    emit readingShown();
 }

@@ -146,6 +146,10 @@ public:
     QRadioButton* OptPC = nullptr;
     QPushButton* CmdSamplingOK = nullptr;
 
+signals:
+    // A good frame has just been shown on the panel.
+    void readingShown();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
