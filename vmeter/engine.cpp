@@ -182,6 +182,7 @@ void Engine::setLogging(bool on, qint64 nowMs)
 {
     if (on == logging_)
         return;
+    tick(nowMs); // records that fell due before the switch
     logging_ = on;
     if (!on)
         return;
