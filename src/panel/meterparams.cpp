@@ -59,7 +59,7 @@ void Panel::IdCode()
     }
     const std::optional<int> code = TruncatedAnswer(answer, 0, 255);
     if (!code) {
-        dialogs_.message(this, QStringLiteral("Invalid, 0 <= ID Code <= 255, try again"));
+        dialogs_.message(this, RangeMessage(0, QStringLiteral("ID Code"), 255));
         if (!ShuttingDown())
             releaseLine();
         return;
@@ -122,7 +122,7 @@ void Panel::MeterSamplingTime()
     }
     const std::optional<int> seconds = TruncatedAnswer(answer, 3, 255);
     if (!seconds) {
-        dialogs_.message(this, QStringLiteral("Invalid, 3 <= t <= 255, try again"));
+        dialogs_.message(this, RangeMessage(3, QStringLiteral("t"), 255));
         if (!ShuttingDown())
             releaseLine();
         return;

@@ -91,9 +91,9 @@ private slots:
                                   << "Hz" << 100 << "" << "";
         QTest::newRow("negative overload") << Frame(0x20, 0xE0, 0xDE, 0x00, 0x60, 0x40, 0x06) << "-OL" << "A"
                                            << "6.0" << "Hz" << 0 << "" << "";
-        QTest::newRow("power, lead") << Frame(0x30, 0x01, 0x23, 0x00, 0x95, 0x00, 0x88) << "1.23" << "KW" << "0.95"
+        QTest::newRow("power, lead") << Frame(0x30, 0x01, 0x23, 0x00, 0x95, 0x00, 0x8A) << "1.23" << "KW" << "0.95"
                                      << "" << 1 << "PF" << "lead";
-        QTest::newRow("power, lag") << Frame(0x30, 0x01, 0x23, 0x00, 0x95, 0x00, 0x08) << "1.23" << "KW" << "0.95"
+        QTest::newRow("power, lag") << Frame(0x30, 0x01, 0x23, 0x00, 0x95, 0x00, 0x0A) << "1.23" << "KW" << "0.95"
                                     << "" << 1 << "PF" << "lag";
         QTest::newRow("resistance") << Frame(0x02, 0x01, 0x50, 0xEE, 0xEE, 0x00, 0x01) << "15.0" << "" << ""
                                     << "" << 1 << "Ohm K Continuity" << "";

@@ -4,6 +4,7 @@
 #include "support/panelrig.h"
 
 #include "panel/clicklabel.h"
+#include "serial/commands.h"
 
 #include <QAction>
 #include <QFile>
