@@ -230,12 +230,15 @@ void Engine::setClock(const QDateTime& t, qint64 nowMs)
 
 int Engine::count(char command) const
 {
-    return int(std::count(received_.begin(), received_.end(), command));
+    return commandCounts_[std::uint8_t(command)];
 }
 
 QByteArray Engine::feed(QByteArrayView in, qint64 nowMs)
 {
     tick(nowMs);
+    constexpr qsizetype kKeep = 1 << 20;
+    if (received_.size() + in.size() > kKeep) // a demo runs for days: keep the recent part
+        received_.remove(0, std::min(received_.size(), received_.size() + in.size() - kKeep / 2));
     QByteArray out;
     for (char c : in) {
         received_.append(c);
@@ -278,6 +281,7 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
                        c == 'D';
     if (!known)
         return {};
+    ++commandCounts_[std::uint8_t(c)];
     if (faultApplies(fault_ == Fault::Silent))
         return {};
 

@@ -84,15 +84,16 @@ public:
     // While logging the meter sets the record bit in its status byte and appends live readings.
     void setLogging(bool on, qint64 nowMs);
     bool logging() const { return logging_; }
-    // Appends the logger records that have fallen due by nowMs (feed() does it too); the
-    // pty front end calls it once a second so a meter left alone keeps logging.
+    // Appends the logger records that have fallen due by nowMs. feed() does it first, so a
+    // meter left alone has every record in place when it is next asked.
     void tick(qint64 nowMs);
 
     // The meter's own clock.
     QDateTime clock(qint64 nowMs) const;
     void setClock(const QDateTime& t, qint64 nowMs);
 
-    // What the meter has been sent, for tests: every byte, and how many of each command.
+    // What the meter has been sent, for tests: every byte (the last megabyte of a long
+    // run), and how many times each command byte was taken as a command.
     QByteArray received() const { return received_; }
     int count(char command) const;
 
@@ -124,6 +125,7 @@ private:
     QDateTime clockBase_;
 
     QByteArray received_;
+    int commandCounts_[256] = {};
 };
 
 } // namespace vmeter

@@ -57,8 +57,10 @@ int main(int argc, char* argv[])
             "which the program sees as a pulled cable.\n"
             "Port-map folder: $XDG_RUNTIME_DIR/radozodi/ports/, or /tmp/radozodi-<uid>/ports/\n"
             "when XDG_RUNTIME_DIR is not set. A comN link there wins over the system's ports.\n"
-            "Faults: %1.")
-            .arg(vmeter::FaultNames().join(QStringLiteral(", "))));
+            "Without --reading it plays a demo: AC current of about 12.3 A at 50.0 Hz, now\n"
+            "and then HOLD and a spell of 230 V mains voltage.\n"
+            "Faults for --fault:\n%1")
+            .arg(vmeter::FaultHelp()));
     parser.addHelpOption();
     const QCommandLineOption comOpt(QStringLiteral("com"),
                                     QStringLiteral("COM number to register, 1..16 (default 1)."),

@@ -11,19 +11,20 @@ namespace {
 struct FaultName {
     const char* name;
     Fault fault;
+    const char* help;
 };
 
 constexpr FaultName kFaults[] = {
-    {"silent", Fault::Silent},
-    {"short-frame", Fault::ShortFrame},
-    {"long-frame", Fault::LongFrame},
-    {"bad-marks", Fault::BadMarks},
-    {"stale-byte", Fault::StaleByte},
-    {"no-ack", Fault::NoAck},
-    {"double-ack", Fault::DoubleAck},
-    {"wrong-status-len", Fault::WrongStatusLen},
-    {"truncated-upload", Fault::TruncatedUpload},
-    {"oversized-upload", Fault::OversizedUpload},
+    {"silent", Fault::Silent, "no answer at all"},
+    {"short-frame", Fault::ShortFrame, "8-byte answers to the poll"},
+    {"long-frame", Fault::LongFrame, "10-byte answers to the poll"},
+    {"bad-marks", Fault::BadMarks, "poll frames with wrong start and end marks"},
+    {"stale-byte", Fault::StaleByte, "a noise byte before every answer"},
+    {"no-ack", Fault::NoAck, "R, W and D answered with 0x00 instead of 0xBB"},
+    {"double-ack", Fault::DoubleAck, "R, W and D answered with two bytes"},
+    {"wrong-status-len", Fault::WrongStatusLen, "Y answered with 4 bytes"},
+    {"truncated-upload", Fault::TruncatedUpload, "U sends half of the memory"},
+    {"oversized-upload", Fault::OversizedUpload, "U sends 16 bytes too many"},
 };
 
 } // namespace
@@ -34,6 +35,14 @@ QStringList FaultNames()
     for (const FaultName& f : kFaults)
         names << QString::fromLatin1(f.name);
     return names;
+}
+
+QString FaultHelp()
+{
+    QString text;
+    for (const FaultName& f : kFaults)
+        text += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(f.name), -18).arg(QString::fromLatin1(f.help));
+    return text;
 }
 
 std::optional<FaultOption> ParseFault(const QString& text)

@@ -18,6 +18,8 @@ struct FaultOption {
 // "NAME" or "NAME:COUNT", NAME one of FaultNames(); nullopt when it is neither.
 std::optional<FaultOption> ParseFault(const QString& text);
 QStringList FaultNames();
+// One line per fault: its name and what the meter then does.
+QString FaultHelp();
 
 // Fourteen hex digits: function, value 1 (2 bytes), value 2 (2 bytes), status, scale.
 std::optional<LiveReading> ParseReading(const QString& hex);

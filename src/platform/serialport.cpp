@@ -77,6 +77,9 @@ bool SerialPort::open(int comPort)
             hint_ = QStringLiteral("Another program is using %1. Close it (or the other copy of this "
                                    "program) and try again.")
                         .arg(device_);
+        } else if (reason_.contains(QLatin1String("lock file"), Qt::CaseInsensitive)) {
+            hint_ = QStringLiteral("The port's lock file could not be created: the lock folder "
+                                   "(/var/lock or /run/lock) must be writable for you.");
         } else if (error == QSerialPort::PermissionError ||
                    reason_.contains(QLatin1String("Permission denied"), Qt::CaseInsensitive)) {
             hint_ = QStringLiteral("You may not use %1. Join the dialout group "

@@ -2,6 +2,7 @@
 // names, and the reader that takes all three kinds of file back into grid rows.
 #include "recording/datafile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,14 +37,27 @@ void AppendNumber(QString& out, int value, int width)
 }
 
 // Splits one line (without its line end) at TABs into cells, dropping trailing empty cells.
-QStringList SplitCells(const char* begin, const char* end)
+// A cell equal to the same cell of the previous row shares its text (units, a steady
+// frequency, a held reading): no allocation, and less memory for a large file.
+QStringList SplitCells(const char* begin, const char* end, const QStringList& previous)
 {
+    qsizetype tabs = 0;
+    for (const char* q = begin; (q = static_cast<const char*>(std::memchr(q, Tab, end - q))); ++q)
+        ++tabs;
     QStringList cells;
+    cells.reserve(std::min(tabs + 1, MaxCellsPerRow));
     const char* p = begin;
     while (cells.size() < MaxCellsPerRow) {
         const void* tab = std::memchr(p, Tab, static_cast<std::size_t>(end - p));
         const char* cellEnd = tab ? static_cast<const char*>(tab) : end;
-        cells.append(cellEnd > p ? QString::fromLatin1(p, cellEnd - p) : QString());
+        const qsizetype column = cells.size();
+        const QLatin1StringView text(p, cellEnd - p);
+        if (text.isEmpty())
+            cells.append(QString());
+        else if (column < previous.size() && previous[column] == text)
+            cells.append(previous[column]);
+        else
+            cells.append(QString(text));
         if (!tab)
             break;
         p = cellEnd + 1;
@@ -176,7 +190,7 @@ QList<QStringList> ParseListFile(QByteArrayView data)
             if (lineBegin < lineEnd && lineEnd[-1] == '"')
                 --lineEnd;
         }
-        rows.append(SplitCells(lineBegin, lineEnd));
+        rows.append(SplitCells(lineBegin, lineEnd, rows.isEmpty() ? QStringList() : rows.constLast()));
         p = next;
     }
     return rows;

@@ -45,4 +45,6 @@ QString PrintRuleLine(); // 46 dashes
 // TABs, the double quotes around a saved line removed, trailing empty cells dropped. A CR LF,
 // a lone LF or the end of the data ends a line; NUL bytes and a truncated last line are
 // taken as they stand. Any bytes are accepted.
+// NUL bytes at either end of a line are padding and dropped (a line of NULs gives no row); a
+// comma is an ordinary character; a line keeps its first 64 KiB and at most 1024 cells.
 QList<QStringList> ParseListFile(QByteArrayView data);

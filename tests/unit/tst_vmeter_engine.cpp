@@ -258,9 +258,12 @@ private slots:
         Engine e;
         QCOMPARE(e.feed(hex("000aff0d") + "xyz", 0), QByteArray());
         e.feed("  Y", 0);
+        e.feed("W\xf5 ", 0); // an ID code of 0x20 is no poll
         QCOMPARE(e.count(' '), 2);
         QCOMPARE(e.count('Y'), 1);
-        QCOMPARE(e.received().size(), 10);
+        QCOMPARE(e.count('W'), 1);
+        QCOMPARE(e.received(), hex("000aff0d") + "xyz  YW\xf5 ");
+        QCOMPARE(e.parameter(245), 0x20);
     }
 
     void commandLineValues_data()
