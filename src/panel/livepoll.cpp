@@ -26,7 +26,7 @@ void Panel::Timer1_Timer()
 Panel::TickEnd Panel::LivePoll()
 {
     if (!Comm1.isOpen() && !reopenPort()) {
-        LblComm->setText(QStringLiteral("No COM"));
+        linkDown();
         return TickEnd::LinkError;
     }
 
@@ -64,8 +64,8 @@ Panel::TickEnd Panel::LivePoll()
 
 void Panel::showReading(const QByteArray& frame)
 {
-    if (LblComm->text() == QLatin1String("No COM"))
-        LblComm->setText(comText());
+    if (linkDown_ || LblComm->text() == QLatin1String("No COM"))
+        linkUp();
 
     Reading& r = state_.CurrentReading;
     DecodeLiveFrame(r, frame);

@@ -170,6 +170,8 @@ private:
     // Link recovery (reconnect.cpp).
     bool reopenPort();
     void linkError();
+    void linkDown(); // "No COM"; the first time: buttons that need the meter off, onLinkLost
+    void linkUp();   // "COM<n>" and those buttons on again
     QString comText() const;
     void setLinkButtonsEnabled(bool enabled);
 
@@ -187,6 +189,7 @@ private:
     bool pollBusy_ = false;
     bool sequenceBusy_ = false;
     bool linkLost_ = false;   // SerialPort reported a failure since the port was opened
+    bool linkDown_ = false;   // "No COM": the meter is silent or its line failed
     int lineEpoch_ = 0;       // advanced by every sequence that takes the line from the poll
     qint64 framesDecoded_ = 0;
 };

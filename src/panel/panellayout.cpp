@@ -6,6 +6,7 @@
 #include "panel/panel.h"
 #include "panel/segmentdisplay.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFrame>
 #include <QGroupBox>
@@ -163,6 +164,9 @@ void Panel::buildToolbar()
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         ToolbarButtons.insert(key, a);
     }
+    // The toolbar's own overflow button, shown when the window is too narrow for all pictures.
+    if (auto* more = Toolbar1->findChild<QAbstractButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More toolbar buttons"));
 }
 
 QWidget* Panel::buildButtons()

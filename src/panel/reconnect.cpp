@@ -27,7 +27,28 @@ void Panel::linkError()
     if (Comm1.isOpen())
         Comm1.close();
     reopenPort();
+    linkDown();
+}
+
+void Panel::linkDown()
+{
     LblComm->setText(QStringLiteral("No COM"));
+    if (linkDown_)
+        return;
+    // A failed line ends a recording as a silent meter does: the panel would only repeat
+    // its last reading into the file.
+    linkDown_ = true;
+    setLinkButtonsEnabled(false);
+    if (onLinkLost)
+        onLinkLost();
+}
+
+void Panel::linkUp()
+{
+    LblComm->setText(comText());
+    linkDown_ = false;
+    setLinkButtonsEnabled(true);
+    CmdSaveStop->setEnabled(true);
 }
 
 void Panel::setLinkButtonsEnabled(bool enabled)
@@ -40,6 +61,7 @@ bool Panel::Reconnect()
 {
     setLinkButtonsEnabled(false);
     LblComm->setText(QStringLiteral("No COM"));
+    linkDown_ = true;
     if (onLinkLost)
         onLinkLost();
 
@@ -55,8 +77,6 @@ bool Panel::Reconnect()
             break;
     }
 
-    LblComm->setText(comText());
-    setLinkButtonsEnabled(true);
-    CmdSaveStop->setEnabled(true);
+    linkUp();
     return true;
 }

@@ -138,6 +138,8 @@ private slots:
     void hangUpAndComeBack()
     {
         PanelRig rig;
+        int losses = 0;
+        rig.panel->onLinkLost = [&] { ++losses; };
         QSignalSpy shown(rig.panel.get(), &Panel::readingShown);
         QVERIFY(rig.start());
         QVERIFY(shown.wait(3000));
@@ -145,6 +147,9 @@ private slots:
 
         rig.meter.stop();
         QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblComm->text(), QString("No COM"), 2500);
+        // A dead line ends a recording like a silent meter: the panel only repeats its last reading.
+        QTRY_VERIFY(losses >= 1);
+        QVERIFY(!rig.panel->CmdList->isEnabled());
         // Still responsive: handlers run while the meter is away.
         rig.panel->LblComm_Click();
         QVERIFY(rig.panel->windowTitle().endsWith("0663384"));
@@ -154,6 +159,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblValue->text(), QString("230.0"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblComm->text(), QString("COM3"), 2000);
         QCOMPARE(rig.panel->LblUnit1->text(), QString("V"));
+        QVERIFY(rig.panel->CmdList->isEnabled());
+        QVERIFY(rig.panel->CmdSaveStop->isEnabled());
     }
 
     // Closing while a sequence waits in Delay: it ends at once and touches nothing.

@@ -4,9 +4,13 @@
 #include "support/panelrig.h"
 
 #include "panel/clicklabel.h"
+#include "panel/segmentdisplay.h"
 #include "serial/commands.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QFile>
 #include <QFrame>
 #include <QRadioButton>
@@ -45,6 +49,20 @@ private slots:
         QCOMPARE(p.ToolbarButtons["Save"]->toolTip(), QString("Stop Recording"));
         p.setSaveButtonRecording(false);
         QCOMPARE(p.ToolbarButtons["Save"]->toolTip(), QString("Save As"));
+
+        // Screen readers find every button, toolbar button and symbol by a name.
+        p.show();
+        for (QWidget* w : p.findChildren<QWidget*>()) {
+            const bool picture = qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->pixmap().isNull();
+            if (!qobject_cast<QAbstractButton*>(w) && !picture)
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(w->metaObject()->className()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(p.LblBT)->text(QAccessible::Name), QString("Low battery"));
+        p.LblValue->setText("12.34");
+        QCOMPARE(QAccessible::queryAccessibleInterface(p.LblValue)->text(QAccessible::Name), QString("12.34"));
 
         // The link indicator toggles the code in the title.
         p.show();
