@@ -1,7 +1,7 @@
 // CPU cost of the live poll: the main window (offscreen) polls the virtual meter, run as a
 // separate process on a private port map, for 30 s of wall time (or the seconds given as the
 // first argument). Prints this process's CPU time as a share of one core (target: below 1%)
-// and the number of frames decoded.
+// and the number of frames decoded; then the same share for 10 s after the meter went away.
 #include "app/appstate.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -88,8 +89,18 @@ int main(int argc, char* argv[])
     std::printf("poll for %.1f s: CPU %.3f s = %.2f%% of one core (target < 1%%), %lld frames decoded\n",
                 wallSeconds, cpu, 100.0 * cpu / wallSeconds, static_cast<long long>(panel.framesDecoded()));
 
-    panel.close();
+    // The meter goes away: the panel waits for it with "No COM" and looks for its port again.
     meter.terminate();
     meter.waitForFinished(3000);
+    const double awaySeconds = std::min(10.0, seconds);
+    const double awayStart = CpuSeconds();
+    wall.restart();
+    Delay(awaySeconds);
+    const double awayCpu = CpuSeconds() - awayStart;
+    const double awayWall = wall.elapsed() / 1000.0;
+    std::printf("meter gone for %.1f s: CPU %.3f s = %.2f%% of one core\n", awayWall, awayCpu,
+                100.0 * awayCpu / awayWall);
+
+    panel.close();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/serialport.h"
 #include "serial/rs232.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
@@ -190,6 +191,8 @@ private:
     bool sequenceBusy_ = false;
     bool linkLost_ = false;   // SerialPort reported a failure since the port was opened
     bool linkDown_ = false;   // "No COM": the meter is silent or its line failed
+    QElapsedTimer lastReopen_; // the last failed attempt to open the port again
+    static constexpr qint64 ReopenIntervalMs = 1000;
     int lineEpoch_ = 0;       // advanced by every sequence that takes the line from the poll
     qint64 framesDecoded_ = 0;
 };

@@ -16,8 +16,14 @@ bool Panel::reopenPort()
 {
     if (Comm1.isOpen())
         Comm1.close();
+    // Looking for a device that is not there scans the system's ports (a few ms): once a
+    // second is soon enough to notice a re-plugged adapter.
+    if (lastReopen_.isValid() && lastReopen_.elapsed() < ReopenIntervalMs)
+        return false;
+    lastReopen_.start();
     if (!Comm1.open(state_.ComPort))
         return false;
+    lastReopen_.invalidate();
     linkLost_ = false;
     return true;
 }
