@@ -40,14 +40,20 @@ struct PanelRig {
         ResetShutdown();
     }
 
-    // Starts the meter with the given reading, then the panel on it.
+    // Starts the meter with the given reading, then the panel on it; says why when it fails.
     bool start(const vmeter::LiveReading& reading = {})
     {
-        if (!meter.start(Com))
+        if (!meter.start(Com)) {
+            qWarning("virtual meter: %s", qPrintable(meter.error()));
             return false;
+        }
         meter.engine().setReading(reading);
         state.ComPort = Com;
-        return panel->Form_Load();
+        if (panel->Form_Load())
+            return true;
+        if (!dialogs.asked.isEmpty())
+            qWarning("start-up: %s", qPrintable(dialogs.asked.last().detail));
+        return false;
     }
 
     int polls() { return meter.engine().count(' '); }
