@@ -1,7 +1,44 @@
+// Radozodi Panel: the port window first; once a port is chosen, the main window opens it
+// and takes over. A port that cannot be opened ends the program with exit code 1.
+#include "app/appstate.h"
+#include "panel/panel.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "serial/port.h"
+
 #include <QApplication>
+#include <QPointer>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QtDialogs dialogs;
+    Clock clock;
+    AppState state;
+
+    QPointer<Port> port = new Port(state);
+    std::unique_ptr<Panel> panel;
+
+    QObject::connect(port, &Port::portChosen, &app, [&] {
+        if (panel)
+            return;
+        panel = std::make_unique<Panel>(state, dialogs, clock);
+        panel->show();
+        if (!panel->Form_Load()) {
+            panel->hide();
+            QCoreApplication::exit(1);
+            return;
+        }
+        port->close();
+        port->deleteLater();
+    });
+    port->show();
+
+    const int code = app.exec();
+    // Every handler has returned by now: the windows can go.
+    panel.reset();
+    delete port.data();
+    return code;
 }

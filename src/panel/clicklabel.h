@@ -1,0 +1,23 @@
+// A label that reports a left click, for the captions the user can click (the link
+// indicator, the sampling interval).
+#pragma once
+
+#include <QLabel>
+#include <QMouseEvent>
+
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            emit clicked();
+        QLabel::mouseReleaseEvent(event);
+    }
+};

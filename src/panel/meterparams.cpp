@@ -1,0 +1,140 @@
+// The two meter parameters the main window sets: the ID code (address 245) and the
+// logger's sampling time (address 243). Both run with the live poll and the sample tick
+// stopped; every path but the program's closing starts them again.
+#include "panel/panel.h"
+
+#include "app/appstate.h"
+#include "platform/delay.h"
+#include "platform/dialogs.h"
+#include "recording/inputparse.h"
+#include "serial/commands.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+
+namespace {
+// How long the ID code is written and read back before the user is told it did not take.
+constexpr qint64 IdAgreementBoundMs = 5000;
+} // namespace
+
+bool Panel::takeLine()
+{
+    if (sequenceBusy_)
+        return false;
+    sequenceBusy_ = true;
+    stopTimers();
+    return true;
+}
+
+void Panel::releaseLine()
+{
+    sequenceBusy_ = false;
+    startTimers();
+}
+
+void Panel::IdCode()
+{
+    if (!takeLine())
+        return;
+    Comm1.readAll();
+
+    Rs232::Result result = rs232.ReadExchange(AddrIdCode);
+    if (result == Rs232::Result::Closing)
+        return;
+    if (result != Rs232::Result::Ok) {
+        dialogs_.message(this, rs232.message());
+        if (!ShuttingDown())
+            releaseLine();
+        return;
+    }
+
+    const QString answer =
+        dialogs_.input(this, QStringLiteral("Enter I.D. Code\r\n(0 <= ID Code <= 255 ) "),
+                       QStringLiteral("Input ID Code"), QString::number(state_.MeterReply));
+    if (ShuttingDown())
+        return;
+    if (answer.isEmpty()) {
+        releaseLine();
+        return;
+    }
+    const std::optional<int> code = TruncatedAnswer(answer, 0, 255);
+    if (!code) {
+        dialogs_.message(this, RangeMessage(0, QStringLiteral("ID Code"), 255));
+        if (!ShuttingDown())
+            releaseLine();
+        return;
+    }
+
+    // The meter does not answer a write: read the code back until it agrees.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString failure;
+    for (;;) {
+        result = rs232.WriteExchange(AddrIdCode, *code);
+        if (result == Rs232::Result::Ok)
+            result = rs232.ReadExchange(AddrIdCode);
+        if (result == Rs232::Result::Closing)
+            return;
+        if (result != Rs232::Result::Ok) {
+            failure = rs232.message();
+            break;
+        }
+        if (state_.MeterReply == *code)
+            break;
+        if (elapsed.elapsed() >= IdAgreementBoundMs) {
+            failure = QStringLiteral("The meter did not keep the ID code %1, try again").arg(*code);
+            break;
+        }
+    }
+    if (!failure.isEmpty()) {
+        dialogs_.message(this, failure);
+        if (ShuttingDown())
+            return;
+    }
+    releaseLine();
+}
+
+void Panel::MeterSamplingTime()
+{
+    if (!takeLine())
+        return;
+    QByteArray status;
+    Rs232::Result result = rs232.StatusQuery(status);
+    if (result == Rs232::Result::Closing)
+        return;
+    if (result != Rs232::Result::Ok || status.size() < StatusReplySize) {
+        dialogs_.message(this, rs232.message());
+        if (!ShuttingDown())
+            releaseLine();
+        return;
+    }
+
+    const int current = static_cast<std::uint8_t>(status[3]); // the logger's sampling time
+    const QString answer =
+        dialogs_.input(this, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(3 <= t <= 255 ) "),
+                       QStringLiteral("Input Sampling Time"), QString::number(current));
+    if (ShuttingDown())
+        return;
+    if (answer.isEmpty()) {
+        PicSampling->hide();
+        releaseLine();
+        return;
+    }
+    const std::optional<int> seconds = TruncatedAnswer(answer, 3, 255);
+    if (!seconds) {
+        dialogs_.message(this, RangeMessage(3, QStringLiteral("t"), 255));
+        if (!ShuttingDown())
+            releaseLine();
+        return;
+    }
+    result = rs232.WriteExchange(AddrSamplingTime, *seconds);
+    if (result == Rs232::Result::Closing)
+        return;
+    if (result != Rs232::Result::Ok) {
+        dialogs_.message(this, rs232.message());
+        if (ShuttingDown())
+            return;
+    }
+    PicSampling->hide();
+    releaseLine();
+}

@@ -1,0 +1,198 @@
+// The main window: a picture of the meter's display kept current by the live poll, the
+// toolbar and buttons that start every other function, and the one serial port of the
+// program. Controls are public members under their own names so that the windows built
+// on the panel (recording, lists, graphs, logger) can read and wire to them.
+#pragma once
+
+#include "platform/serialport.h"
+#include "serial/rs232.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class Clock;
+class ClickLabel;
+class Dialogs;
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolBar;
+class SegmentDisplay;
+struct AppState;
+
+class Panel : public QMainWindow {
+    Q_OBJECT
+public:
+    Panel(AppState& state, Dialogs& dialogs, Clock& clock, QWidget* parent = nullptr);
+    ~Panel() override;
+
+    static QString baseTitle() { return QStringLiteral("Panel   V7.2"); }
+
+    // Start-up once the window is shown: opens the chosen port and starts the live poll.
+    // False (after telling the user) when the port cannot be opened; the program then ends.
+    bool Form_Load();
+
+    // The live poll, run by Timer1 every 150 ms.
+    void Timer1_Timer();
+    // The one-second sample tick, run by Timer2. The recording fills it in.
+    void Timer2_Timer();
+
+    // Waits for a silent meter: "No COM", pings every 0.2 s until bytes come back.
+    // False when the program is closing.
+    bool Reconnect();
+
+    // Toolbar and buttons.
+    void Toolbar1_ButtonClick(const QString& key);
+    void CmdOpen_Click();
+    void CmdSaveStop_Click();
+    void CmdSampling_Click();
+    void CmdMemory_Click();
+    void CmdTimeSet_Click();
+    void CmdList_Click();
+    void CmdGraph_Click();
+    void CmdSamplingOK_Click();
+    void LblComm_Click();
+    void LblSample_Click(); // the recording fills it in
+
+    // The toolbar's "Save" button: picture 10 and "Stop Recording" while recording, else
+    // picture 1 and "Save As".
+    void setSaveButtonRecording(bool recording);
+
+    // Switch both timers off before a sequence that talks to the meter, on again after it.
+    // A poll tick that was waiting when a sequence started ends without reading the line.
+    void stopTimers();
+    void startTimers();
+
+    // Whether closing the window also quits the application (tests keep it running).
+    void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
+
+    bool pollInProgress() const { return pollBusy_; }
+    bool sequenceInProgress() const { return sequenceBusy_; }
+    qint64 framesDecoded() const { return framesDecoded_; }
+
+    // Hand-overs to the windows and routines built on the panel; an empty hook does nothing.
+    std::function<void()> onLinkLost;         // the link is lost: end a recording, close live windows
+    std::function<void()> openRealTimeList;   // after the list state is set
+    std::function<void()> openRealTimeGraph;  // after the graph state and limits are set
+    std::function<void(bool fromToolbar)> saveCommand; // start or stop a recording
+    std::function<void(bool fromToolbar)> openCommand; // open a data file
+    std::function<void()> rtcCommand;        // the clock window (stops and restarts the timers itself)
+    std::function<void()> timeSetCommand;    // set the meter's clock
+    std::function<void()> memoryCommand;     // logger download
+    std::function<void()> pcSamplingCommand; // PC sampling interval from the sampling panel
+
+    // The serial link.
+    SerialPort Comm1;
+    Rs232 rs232;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    // The meter's display.
+    SegmentDisplay* LblValue = nullptr;
+    SegmentDisplay* LblVal = nullptr;
+    QLabel* LblUnit1 = nullptr;
+    QLabel* LblUnit2 = nullptr;
+    QLabel* LblPF = nullptr;
+    QLabel* LblOhm = nullptr;
+    QLabel* LblOhmK = nullptr;
+    QLabel* LblDiode = nullptr;
+    QLabel* LblDiodeOhm = nullptr;
+    QLabel* LblHold = nullptr;
+    QLabel* LblMax = nullptr;
+    QLabel* LblMin = nullptr;
+    QLabel* LblRecord = nullptr;
+    QLabel* LblBT = nullptr;
+    QLabel* LblPPlus = nullptr;
+    QLabel* LblPMinus = nullptr;
+    QLabel* LblLeadLag = nullptr;
+    QProgressBar* Bar = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+           *Label6 = nullptr;
+    ClickLabel* LblComm = nullptr;
+    QLabel* LblName = nullptr;
+    QLabel* LblAC = nullptr;
+    QLabel* LblDC = nullptr;
+
+    // Toolbar and buttons.
+    QToolBar* Toolbar1 = nullptr;
+    QMap<QString, QAction*> ToolbarButtons; // by key: "Save", "Open", ... "Erase"
+    QPushButton* CmdOpen = nullptr;
+    QPushButton* CmdSaveStop = nullptr;
+    QPushButton* CmdSampling = nullptr;
+    QPushButton* CmdMemory = nullptr;
+    QPushButton* CmdTimeSet = nullptr;
+    QPushButton* CmdList = nullptr;
+    QPushButton* CmdGraph = nullptr;
+
+    // Recording strip.
+    QLabel* LblTime = nullptr;
+    QLabel* LblCount = nullptr;
+    QLabel* LblRecording = nullptr;
+    QLabel* LblFileName = nullptr;
+    ClickLabel* LblSample = nullptr;
+
+    // Sampling panel.
+    QFrame* PicSampling = nullptr;
+    QGroupBox* FrameIntv = nullptr;
+    QRadioButton* OptMeter = nullptr;
+    QRadioButton* OptPC = nullptr;
+    QPushButton* CmdSamplingOK = nullptr;
+
+signals:
+    // A good frame has just been shown on the panel.
+    void readingShown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class TickEnd { Shown, Reconnected, Yielded, LinkError, Closing };
+
+    // Layout (panel.cpp, panellayout.cpp).
+    QWidget* buildDisplay();
+    QWidget* buildButtons();
+    QWidget* buildRecordingStrip();
+    QWidget* buildSamplingPanel();
+    void buildToolbar();
+
+    // Live poll (livepoll.cpp).
+    TickEnd LivePoll();
+    void showReading(const QByteArray& frame);
+
+    // Link recovery (reconnect.cpp).
+    bool reopenPort();
+    void linkError();
+    void linkDown(); // "No COM"; the first time: buttons that need the meter off, onLinkLost
+    void linkUp();   // "COM<n>" and those buttons on again
+    QString comText() const;
+    void setLinkButtonsEnabled(bool enabled);
+
+    // Commands that talk to the meter (commands.cpp, meterparams.cpp).
+    void IdCode();
+    void MeterSamplingTime();
+    bool takeLine(); // false when another sequence runs
+    void releaseLine();
+
+    AppState& state_;
+    Dialogs& dialogs_;
+    Clock& clock_;
+
+    bool quitOnClose_ = true;
+    bool pollBusy_ = false;
+    bool sequenceBusy_ = false;
+    bool linkLost_ = false;   // SerialPort reported a failure since the port was opened
+    bool linkDown_ = false;   // "No COM": the meter is silent or its line failed
+    QElapsedTimer lastReopen_; // the last failed attempt to open the port again
+    static constexpr qint64 ReopenIntervalMs = 1000;
+    int lineEpoch_ = 0;       // advanced by every sequence that takes the line from the poll
+    qint64 framesDecoded_ = 0;
+};

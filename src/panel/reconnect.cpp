@@ -1,0 +1,88 @@
+// Losing and finding the meter again. A silent meter is pinged with " " every 0.2 s until
+// bytes come back; a failed line (hang-up, adapter pulled) closes the port, and the user's
+// port is opened again as soon as its device is back, so the panel recovers by itself.
+#include "panel/panel.h"
+
+#include "app/appstate.h"
+#include "panel/clicklabel.h"
+#include "platform/delay.h"
+#include "serial/commands.h"
+
+#include <QPushButton>
+
+QString Panel::comText() const { return QStringLiteral("COM%1").arg(state_.ComPort); }
+
+bool Panel::reopenPort()
+{
+    if (Comm1.isOpen())
+        Comm1.close();
+    // Looking for a device that is not there scans the system's ports (a few ms): once a
+    // second is soon enough to notice a re-plugged adapter.
+    if (lastReopen_.isValid() && lastReopen_.elapsed() < ReopenIntervalMs)
+        return false;
+    lastReopen_.start();
+    if (!Comm1.open(state_.ComPort))
+        return false;
+    lastReopen_.invalidate();
+    linkLost_ = false;
+    return true;
+}
+
+void Panel::linkError()
+{
+    if (Comm1.isOpen())
+        Comm1.close();
+    reopenPort();
+    linkDown();
+}
+
+void Panel::linkDown()
+{
+    LblComm->setText(QStringLiteral("No COM"));
+    if (linkDown_)
+        return;
+    // A failed line ends a recording as a silent meter does: the panel would only repeat
+    // its last reading into the file.
+    linkDown_ = true;
+    setLinkButtonsEnabled(false);
+    if (onLinkLost)
+        onLinkLost();
+}
+
+void Panel::linkUp()
+{
+    LblComm->setText(comText());
+    linkDown_ = false;
+    setLinkButtonsEnabled(true);
+    CmdSaveStop->setEnabled(true);
+}
+
+void Panel::setLinkButtonsEnabled(bool enabled)
+{
+    for (QPushButton* b : {CmdList, CmdGraph, CmdTimeSet, CmdMemory})
+        b->setEnabled(enabled);
+}
+
+bool Panel::Reconnect()
+{
+    setLinkButtonsEnabled(false);
+    LblComm->setText(QStringLiteral("No COM"));
+    linkDown_ = true;
+    if (onLinkLost)
+        onLinkLost();
+
+    for (;;) {
+        if (linkLost_ || !Comm1.isOpen())
+            reopenPort();
+        if (Comm1.isOpen())
+            Comm1.write(QByteArray(1, Command::Poll));
+        if (Delay(0.2) == DelayResult::Closing)
+            return false;
+        // The bytes are left for the next poll, which discards them.
+        if (!linkLost_ && Comm1.isOpen() && Comm1.bytesWaiting() > 0)
+            break;
+    }
+
+    linkUp();
+    return true;
+}

@@ -1,0 +1,153 @@
+#include "panel/segmentdisplay.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One character cell of the display: its segments and whether a decimal point follows it.
+struct Cell {
+    int segments = 0;
+    bool point = false;
+};
+
+std::vector<Cell> CellsOf(const QString& text)
+{
+    std::vector<Cell> cells;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            if (cells.empty())
+                cells.push_back(Cell{});
+            cells.back().point = true;
+            continue;
+        }
+        cells.push_back(Cell{SegmentDisplay::segmentsFor(c), false});
+    }
+    return cells;
+}
+
+// A segment as a slim hexagon from p to q with the given thickness.
+QPolygonF Segment(QPointF p, QPointF q, double t)
+{
+    const QPointF d = q - p;
+    const double len = std::max(1e-6, std::hypot(d.x(), d.y()));
+    const QPointF u = d / len;           // along the segment
+    const QPointF n(-u.y(), u.x());      // across it
+    const double h = t / 2.0;
+    const double gap = t * 0.18;         // a little space between neighbouring segments
+    const QPointF a = p + u * gap, b = q - u * gap;
+    return QPolygonF({a, a + u * h + n * h, b - u * h + n * h, b, b - u * h - n * h, a + u * h - n * h});
+}
+
+} // namespace
+
+SegmentDisplay::SegmentDisplay(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void SegmentDisplay::setDigitColor(const QColor& c)
+{
+    digit_ = c;
+    update();
+}
+
+void SegmentDisplay::setCells(int cells)
+{
+    cells_ = std::max(1, cells);
+    updateGeometry();
+    update();
+}
+
+int SegmentDisplay::segmentsFor(QChar c)
+{
+    enum { A = 1, B = 2, C = 4, D = 8, E = 16, F = 32, G = 64 };
+    static const std::array<int, 10> digits = {A | B | C | D | E | F, B | C, A | B | D | E | G, A | B | C | D | G,
+                                               B | C | F | G, A | C | D | F | G, A | C | D | E | F | G, A | B | C,
+                                               A | B | C | D | E | F | G, A | B | C | D | F | G};
+    if (c.isDigit() && c.unicode() < 128)
+        return digits[c.unicode() - '0'];
+    switch (c.toUpper().unicode()) {
+    case '-': return G;
+    case 'O': return A | B | C | D | E | F;
+    case 'L': return D | E | F;
+    case 'E': return A | D | E | F | G;
+    case 'H': return B | C | E | F | G;
+    case 'P': return A | B | E | F | G;
+    case 'A': return A | B | C | E | F | G;
+    case 'F': return A | E | F | G;
+    case 'C': return A | D | E | F;
+    case 'B': return C | D | E | F | G;
+    case 'D': return B | C | D | E | G;
+    case 'N': return C | E | G;
+    case 'R': return E | G;
+    case 'U': return B | C | D | E | F;
+    case '_': return D;
+    default: return 0;
+    }
+}
+
+QSize SegmentDisplay::sizeHint() const
+{
+    const int h = std::max(24, fontMetrics().height() * 3);
+    return {static_cast<int>(cells_ * h * 0.62) + 8, h};
+}
+
+QSize SegmentDisplay::minimumSizeHint() const { return {cells_ * 12, 24}; }
+
+void SegmentDisplay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+
+    const QRectF area = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const double h = area.height();
+    const double cellW = std::min(area.width() / cells_, h * 0.62);
+    const double w = cellW * 0.78;          // the digit; the rest is spacing and the point
+    const double t = std::max(2.0, w * 0.17); // segment thickness
+    const double slant = h * 0.06;          // digits lean a little to the right, like an LCD
+
+    std::vector<Cell> cells = CellsOf(text());
+    if (static_cast<int>(cells.size()) > cells_)
+        cells.erase(cells.begin(), cells.end() - cells_); // keep the last digits: they fit
+    // Right-aligned: pad with blank cells on the left.
+    std::vector<Cell> shown(static_cast<size_t>(cells_) - cells.size());
+    shown.insert(shown.end(), cells.begin(), cells.end());
+
+    QColor unlit = digit_;
+    unlit.setAlpha(24);
+
+    for (int i = 0; i < cells_; ++i) {
+        const double x0 = area.right() - (cells_ - i) * cellW + (cellW - w) / 2.0;
+        const double top = area.top() + t / 2.0, bottom = area.bottom() - t / 2.0, mid = (top + bottom) / 2.0;
+        auto at = [&](double x, double y) {
+            // Lean: shift by how high the point is.
+            return QPointF(x + slant * (bottom - y) / (bottom - top), y);
+        };
+        const double l = x0 + t / 2.0, r = x0 + w - t / 2.0;
+        const std::array<QPolygonF, 7> segs = {
+            Segment(at(l, top), at(r, top), t),       // a
+            Segment(at(r, top), at(r, mid), t),       // b
+            Segment(at(r, mid), at(r, bottom), t),    // c
+            Segment(at(l, bottom), at(r, bottom), t), // d
+            Segment(at(l, mid), at(l, bottom), t),    // e
+            Segment(at(l, top), at(l, mid), t),       // f
+            Segment(at(l, mid), at(r, mid), t),       // g
+        };
+        const Cell& cell = shown[static_cast<size_t>(i)];
+        for (int s = 0; s < 7; ++s) {
+            p.setBrush((cell.segments >> s) & 1 ? QBrush(digit_) : QBrush(unlit));
+            p.drawPolygon(segs[static_cast<size_t>(s)]);
+        }
+        const QPointF dot = at(x0 + w + (cellW - w) * 0.25, bottom - t * 0.1);
+        p.setBrush(cell.point ? QBrush(digit_) : QBrush(unlit));
+        p.drawEllipse(dot, t * 0.6, t * 0.6);
+    }
+}

@@ -1,0 +1,33 @@
+// A label that paints its caption as the digits of a seven-segment LCD, so that the panel
+// looks like the meter's own display. text() stays the caption, so other windows read the
+// reading from it as from any label. Unlit segments show faintly, as on a real LCD.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+class SegmentDisplay : public QLabel {
+    Q_OBJECT
+public:
+    explicit SegmentDisplay(QWidget* parent = nullptr);
+
+    // Colour of the lit segments; the unlit ones are a faint shade of the background.
+    void setDigitColor(const QColor& c);
+    // Number of digit cells the display has room for (the caption is right-aligned in them).
+    void setCells(int cells);
+    int cells() const { return cells_; }
+
+    // Segment bits a..g (bit 0 = a, top; clockwise; bit 6 = g, middle) for one character;
+    // 0 for a blank or a character the display cannot show.
+    static int segmentsFor(QChar c);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor digit_ = QColor(16, 42, 107);
+    int cells_ = 5;
+};
