@@ -1,6 +1,7 @@
 // Radozodi Panel: the port window first; once a port is chosen, the main window opens it
 // and takes over. A port that cannot be opened ends the program with exit code 1.
 #include "app/appstate.h"
+#include "app/program.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -14,20 +15,21 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Radozodi Panel"));
     QtDialogs dialogs;
     Clock clock;
     AppState state;
 
     QPointer<Port> port = new Port(state);
-    std::unique_ptr<Panel> panel;
+    std::unique_ptr<Program> program;
 
     QObject::connect(port, &Port::portChosen, &app, [&] {
-        if (panel)
+        if (program)
             return;
-        panel = std::make_unique<Panel>(state, dialogs, clock);
-        panel->show();
-        if (!panel->Form_Load()) {
-            panel->hide();
+        program = std::make_unique<Program>(state, dialogs, clock);
+        program->panel().show();
+        if (!program->panel().Form_Load()) {
+            program->panel().hide();
             QCoreApplication::exit(1);
             return;
         }
@@ -38,7 +40,7 @@ int main(int argc, char* argv[])
 
     const int code = app.exec();
     // Every handler has returned by now: the windows can go.
-    panel.reset();
+    program.reset();
     delete port.data();
     return code;
 }

@@ -82,9 +82,17 @@ void Panel::LblComm_Click()
                                                              : title + QStringLiteral("   0663384"));
 }
 
-void Panel::Timer2_Timer() {}
+void Panel::Timer2_Timer()
+{
+    if (sampleTick)
+        sampleTick();
+}
 
-void Panel::LblSample_Click() {}
+void Panel::LblSample_Click()
+{
+    if (sampleLabelClick)
+        sampleLabelClick();
+}
 
 void Panel::setSaveButtonRecording(bool recording)
 {

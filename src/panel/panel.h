@@ -43,7 +43,7 @@ public:
 
     // The live poll, run by Timer1 every 150 ms.
     void Timer1_Timer();
-    // The one-second sample tick, run by Timer2. The recording fills it in.
+    // The one-second sample tick, run by Timer2: hands over to the recording.
     void Timer2_Timer();
 
     // Waits for a silent meter: "No COM", pings every 0.2 s until bytes come back.
@@ -61,7 +61,7 @@ public:
     void CmdGraph_Click();
     void CmdSamplingOK_Click();
     void LblComm_Click();
-    void LblSample_Click(); // the recording fills it in
+    void LblSample_Click(); // the PC sampling interval, typed in
 
     // The toolbar's "Save" button: picture 10 and "Stop Recording" while recording, else
     // picture 1 and "Save As".
@@ -89,6 +89,8 @@ public:
     std::function<void()> timeSetCommand;    // set the meter's clock
     std::function<void()> memoryCommand;     // logger download
     std::function<void()> pcSamplingCommand; // PC sampling interval from the sampling panel
+    std::function<void()> sampleTick;        // the one-second sample tick
+    std::function<void()> sampleLabelClick;  // a click on LblSample
 
     // The serial link.
     SerialPort Comm1;

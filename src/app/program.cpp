@@ -1,0 +1,108 @@
+#include "app/program.h"
+
+#include "app/appstate.h"
+#include "panel/clicklabel.h"
+#include "panel/panel.h"
+#include "panel/segmentdisplay.h"
+#include "recording/loaddatafile.h"
+#include "recording/recorder.h"
+
+#include <QTimer>
+
+Program::Program(AppState& state, Dialogs& dialogs, Clock& clock)
+    : state_(state), dialogs_(dialogs), panel_(std::make_unique<Panel>(state, dialogs, clock))
+{
+    Panel& p = *panel_;
+
+    RecorderControls controls;
+    controls.LblValue = p.LblValue;
+    controls.LblVal = p.LblVal;
+    controls.LblTime = p.LblTime;
+    controls.LblCount = p.LblCount;
+    controls.LblRecording = p.LblRecording;
+    controls.LblFileName = p.LblFileName;
+    controls.LblSample = p.LblSample;
+    controls.CmdSaveStop = p.CmdSaveStop;
+    controls.PicSampling = p.PicSampling;
+    controls.parent = &p;
+    controls.setToolbarSave = [this](bool recording) { panel_->setSaveButtonRecording(recording); };
+    controls.appendListRow = [this](const QString& rowText, bool) {
+        if (realTimeList_)
+            realTimeList_->appendRecord(rowText);
+    };
+    controls.dumpList = [this](const QString& path, QString* error) { return dumpRealTimeList(path, error); };
+    controls.closeList = [this] {
+        if (realTimeList_)
+            realTimeList_->close();
+    };
+    controls.timersOn = [this] { panel_->startTimers(); };
+    recorder_ = std::make_unique<Recorder>(state, clock, dialogs, controls);
+
+    fileLists_ = std::make_unique<FileListSlot>(state, dialogs, &p, listHooks());
+
+    p.sampleTick = [this] { recorder_->Timer2_Timer(); };
+    p.sampleLabelClick = [this] { recorder_->LblSample_Click(); };
+    p.pcSamplingCommand = [this] { recorder_->pcSamplingFromPanel(); };
+    p.saveCommand = [this](bool fromToolbar) {
+        if (fromToolbar)
+            recorder_->toolbarSave();
+        else
+            recorder_->CmdSaveStop_Click();
+    };
+    p.openCommand = [this](bool fromToolbar) { openDataFile(fromToolbar); };
+    p.openRealTimeList = [this] { openRealTimeList(); };
+    p.onLinkLost = [this] { recorder_->stopForLinkLoss(); };
+}
+
+Program::~Program()
+{
+    // The list windows belong to no parent; they go with the program.
+    delete realTimeList_.data();
+    fileLists_.reset();
+}
+
+FileList* Program::fileList() const { return fileLists_->window(); }
+
+ListHooks Program::listHooks()
+{
+    ListHooks hooks;
+    hooks.stopRecording = [this] { recorder_->StopRecording(Recorder::Trigger::Other); };
+    hooks.timer1Off = [this] { panel_->Timer1->stop(); };
+    hooks.timer1On = [this] { panel_->Timer1->start(); };
+    return hooks;
+}
+
+void Program::openRealTimeList()
+{
+    // The list command has set ListOpen, ListCount and the list's units already.
+    realTimeList_ = new RealTimeList(state_, dialogs_, panel_.get(), listHooks());
+    realTimeList_->setAttribute(Qt::WA_DeleteOnClose);
+    realTimeList_->show();
+}
+
+bool Program::dumpRealTimeList(const QString& path, QString* error)
+{
+    if (!realTimeList_)
+        return false;
+    RealTimeList* list = realTimeList_;
+    const QString title = list->windowTitle();
+    const bool written = DumpGrid(list->model(), path, error, [list](int row) {
+        list->setWindowTitle(QString::number(row) + QStringLiteral(" Records Completed"));
+    });
+    list->setWindowTitle(title);
+    if (!written)
+        return false;
+
+    // The list starts afresh: closed (which clears ListOpen and ListCount) and opened empty.
+    list->close();
+    state_.ListOpen = true;
+    state_.ListCount = 0;
+    openRealTimeList();
+    return true;
+}
+
+void Program::openDataFile(bool fromToolbar)
+{
+    LoadDataFile(state_, dialogs_, panel_.get(), cmd1_, fromToolbar ? OpenFrom::Toolbar : OpenFrom::Button,
+                 *fileLists_, [this] { recorder_->StopRecording(Recorder::Trigger::Button); });
+}
