@@ -74,12 +74,13 @@ bool Panel::Reconnect()
     for (;;) {
         if (linkLost_ || !Comm1.isOpen())
             reopenPort();
-        if (Comm1.isOpen())
+        // While another sequence (ID code, sampling time) has the line, its bytes are its own.
+        if (Comm1.isOpen() && !sequenceBusy_)
             Comm1.write(QByteArray(1, Command::Poll));
         if (Delay(0.2) == DelayResult::Closing)
             return false;
         // The bytes are left for the next poll, which discards them.
-        if (!linkLost_ && Comm1.isOpen() && Comm1.bytesWaiting() > 0)
+        if (!sequenceBusy_ && !linkLost_ && Comm1.isOpen() && Comm1.bytesWaiting() > 0)
             break;
     }
 
