@@ -8,9 +8,11 @@
 #include "recording/recorder.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -59,6 +61,8 @@ private slots:
         RealTimeList* list = rig.program->realTimeList();
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->model().cells(0).mid(0, 4), QStringList({"No.s", "Date Time", "A", "Hz"}));
+        // Tall enough for twelve records: the list scrolls from the thirteenth on.
+        QVERIFY(list->Grid()->viewport()->height() >= 12 * list->Grid()->verticalHeader()->defaultSectionSize());
         rig.tick(); // list row 1 at 14:30:05, before the recording: the numbers then differ by one
 
         const QString file = rig.path("rec.pwq");
@@ -119,6 +123,10 @@ private slots:
         p.CmdOpen_Click();
         QVERIFY(!rig.state.Recording);
         QCOMPARE(p.CmdSaveStop->text(), QString("Save As"));
+        // The button keeps the filter the recording's save dialog left: data files, "All Files" picked.
+        QCOMPARE(rig.dialogs.asked.last().kind, QString("open"));
+        QCOMPARE(rig.dialogs.asked.last().text, DataFileFilter);
+        QCOMPARE(rig.dialogs.asked.last().filterIndex, 2);
         const QByteArray recorded = CurrentHeading + "1\t2011/01/10 14:30:05\t12.34\t6.0\r\n"
                                                      "2\t2011/01/10 14:30:07\t12.34\t6.0\r\n";
         QCOMPARE(rig.contents(file), recorded);
