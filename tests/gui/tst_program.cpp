@@ -2,6 +2,7 @@
 // the open command during a recording followed by printing and saving the lists, a meter line
 // that hangs up during a recording, and closing the main window while it records.
 #include "support/programrig.h"
+#include "support/panelrig.h" // Frame
 
 #include "panel/clicklabel.h"
 #include "panel/segmentdisplay.h"
@@ -173,7 +174,7 @@ private slots:
         Panel& p = rig.panel();
         const QString file = rig.path("rec.pwq");
         rig.dialogs.fileAnswers.enqueue(file);
-        p.CmdSaveStop_Click();
+        p.Toolbar1_ButtonClick("Save");
         QVERIFY(rig.state.Recording);
         rig.tick();
 
@@ -181,6 +182,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(p.LblComm->text(), QString("No COM"), 3000);
         QVERIFY(!rig.state.Recording);
         QVERIFY(!p.CmdSaveStop->isEnabled());
+        QCOMPARE(p.ToolbarButtons.value("Save")->toolTip(), QString("Save As"));
         QVERIFY(!p.LblRecording->isVisible());
         QCOMPARE(rig.contents(file), CurrentHeading + "1\t2011/01/10 14:30:05\t12.34\t6.0\r\n");
         rig.tick(2); // samples go on while the meter is away; nothing more in the file
@@ -201,6 +203,36 @@ private slots:
         rig.tick(2); // 14:30:08 only counts, 14:30:09 samples
         p.CmdSaveStop_Click();
         QCOMPARE(rig.contents(second), CurrentHeading + "1\t2011/01/10 14:30:09\tOL\t6.0\r\n");
+    }
+
+    // The meter turned to another function: the record of the new function is the last one,
+    // the recording ends with both controls idle and the real-time list closes.
+    void functionChangeEndsRecordingAndList()
+    {
+        ProgramRig rig;
+        QVERIFY(rig.start());
+        Panel& p = rig.panel();
+        p.CmdList_Click();
+        QPointer<RealTimeList> list = rig.program->realTimeList();
+        const QString file = rig.path("rec.pwq");
+        rig.dialogs.fileAnswers.enqueue(file);
+        p.Toolbar1_ButtonClick("Save");
+        rig.tick(2);
+
+        rig.meter.engine().setReading(Frame(0x40, 0x23, 0x00, 0x50, 0x00, 0x00, 0x05));
+        QTRY_COMPARE_WITH_TIMEOUT(p.LblUnit1->text(), QString("V"), 3000);
+        const QString value1 = p.LblValue->text(), value2 = p.LblVal->text();
+        rig.tick();
+        QVERIFY(!rig.state.Recording);
+        QCOMPARE(p.ToolbarButtons.value("Save")->toolTip(), QString("Save As"));
+        QCOMPARE(p.CmdSaveStop->text(), QString("Save As"));
+        QVERIFY(!p.LblRecording->isVisible());
+        QTRY_VERIFY(!list);
+        QVERIFY(!rig.state.ListOpen);
+        QCOMPARE(rig.contents(file), CurrentHeading + "1\t2011/01/10 14:30:05\t12.34\t6.0\r\n"
+                                     + QStringLiteral("2\t2011/01/10 14:30:07\t%1\t%2\r\n").arg(value1, value2).toLatin1());
+        rig.tick(2);
+        QCOMPARE(rig.contents(file).count('\n'), 3);
     }
 
     void closeWhileRecordingWithList()
