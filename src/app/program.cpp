@@ -44,6 +44,10 @@ Program::Program(AppState& state, Dialogs& dialogs, Clock& clock)
     p.sampleLabelClick = [this] { recorder_->LblSample_Click(); };
     p.pcSamplingCommand = [this] { recorder_->pcSamplingFromPanel(); };
     p.saveCommand = [this](bool fromToolbar) {
+        // A start shows the save dialog on the main window's file dialog, which keeps that
+        // filter for the next "Open File".
+        if (!state_.Recording)
+            cmd1_ = {DataFileFilter, 2};
         if (fromToolbar)
             recorder_->toolbarSave();
         else

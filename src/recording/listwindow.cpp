@@ -81,13 +81,17 @@ ListWindow::ListWindow(const QString& title, AppState& state, Dialogs& dialogs, 
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(grid_);
+    fitToRows();
+}
 
+void ListWindow::fitToRows()
+{
     int width = 0;
     for (int c = 0; c < ReadingsModel::MinColumns; ++c)
-        width += columns->sectionSize(c);
+        width += grid_->horizontalHeader()->sectionSize(c);
     width += grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
-    const int height = toolbar_->sizeHint().height() + columns->sizeHint().height() +
-                       (VisibleRows - 1) * rows->defaultSectionSize() + 2 * grid_->frameWidth();
+    const int height = toolbar_->sizeHint().height() + grid_->horizontalHeader()->sizeHint().height() +
+                       (VisibleRows - 1) * grid_->verticalHeader()->defaultSectionSize() + 2 * grid_->frameWidth();
     resize(width, height);
 }
 
@@ -116,6 +120,8 @@ void ListWindow::addKey(const QString& key, const QString& toolTip)
         button->setObjectName(key);
         button->setAccessibleName(toolTip);
     }
+    // The toolbar is only as tall as its buttons: the window is measured again with them.
+    fitToRows();
 }
 
 QAction* ListWindow::action(const QString& key) const

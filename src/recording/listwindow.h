@@ -66,6 +66,7 @@ protected:
 
 private:
     void setColumnWidths();
+    void fitToRows(); // the size that shows the heading and twelve records
 
     ReadingsModel model_;
     QToolBar* toolbar_ = nullptr;

@@ -72,8 +72,11 @@ void Recorder::recordSample(const QString& recordText) {
     if (c_.LblCount)
         c_.LblCount->setText(QString::number(state_.RecCount));
     if (unitsDifferFrom(state_.RecUnit1, state_.RecUnit2)) {
-        // The record just written already holds the new function's texts and stays.
+        // The record just written already holds the new function's texts and stays. Nobody
+        // pressed a control: both go back to idle, whichever started the recording.
         StopRecording(Trigger::Other);
+        if (c_.setToolbarSave)
+            c_.setToolbarSave(false);
         return;
     }
     if (state_.RecCount % RecordsPerFile == 0) {
@@ -226,6 +229,8 @@ void Recorder::stopForLinkLoss() {
         c_.CmdSaveStop->setText(QStringLiteral("Save As"));
         c_.CmdSaveStop->setEnabled(false);
     }
+    if (c_.setToolbarSave)
+        c_.setToolbarSave(false);
     if (c_.LblRecording)
         c_.LblRecording->hide();
     if (c_.LblCount)
