@@ -43,7 +43,9 @@ demo: build
 	sleep 0.5; $(BUILD)/radozodi-panel
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$(basename $$b)"; $$b || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do \
+	  [ -f $$b ] && [ -x $$b ] || continue; \
+	  echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
 
 # libFuzzer targets, each run for FUZZ_SECONDS on the byte parsers (needs clang).
 FUZZ_SECONDS ?= 60
