@@ -6,8 +6,10 @@
 #include "app/appstate.h"
 #include "panel/clicklabel.h"
 #include "platform/delay.h"
+#include "platform/portmap.h"
 #include "serial/commands.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 
 QString Panel::comText() const { return QStringLiteral("COM%1").arg(state_.ComPort); }
@@ -71,7 +73,17 @@ bool Panel::Reconnect()
     if (onLinkLost)
         onLinkLost();
 
+    QElapsedTimer sinceResolve;
+    sinceResolve.start();
     for (;;) {
+        // The COM number may lead to another device by now: a virtual meter started again, an
+        // adapter back under another name, or a port-map entry added after the port fell back
+        // to a system port. Follow it rather than ping a device that no longer stands for it.
+        if (Comm1.isOpen() && sinceResolve.elapsed() >= ReopenIntervalMs) {
+            sinceResolve.restart();
+            if (ResolveComPort(state_.ComPort).device != Comm1.device())
+                Comm1.close();
+        }
         if (linkLost_ || !Comm1.isOpen())
             reopenPort();
         // While another sequence (ID code, sampling time) has the line, its bytes are its own.

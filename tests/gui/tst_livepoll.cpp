@@ -6,6 +6,8 @@
 #include "panel/clicklabel.h"
 #include "panel/segmentdisplay.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -161,6 +163,38 @@ private slots:
         QCOMPARE(rig.panel->LblUnit1->text(), QString("V"));
         QVERIFY(rig.panel->CmdList->isEnabled());
         QVERIFY(rig.panel->CmdSaveStop->isEnabled());
+    }
+
+    // While the meter is away its COM number may lead to another, silent device (a system
+    // port the mapping falls back to). When the meter comes back, the panel follows the COM
+    // number to it instead of pinging the silent device for ever.
+    void followsTheComNumberToTheMeterWhenItReturns()
+    {
+        PanelRig rig;
+        QSignalSpy shown(rig.panel.get(), &Panel::readingShown);
+        QVERIFY(rig.start());
+        QVERIFY(shown.wait(3000));
+
+        vmeter::PtyMeter silent;
+        QVERIFY(silent.start(0));
+        silent.engine().setFault(vmeter::Fault::Silent);
+        rig.meter.stop();
+        const QString link = QDir(rig.runtime.path()).filePath("radozodi/ports/com3");
+        QVERIFY(QFile::link(silent.devicePath(), link));
+
+        // The panel waits for the meter inside its own loop: the meter returns from a timer.
+        QString deviceWhileAway;
+        bool restarted = false;
+        QTimer::singleShot(3000, rig.panel.get(), [&] {
+            deviceWhileAway = rig.panel->Comm1.device();
+            restarted = rig.meter.start(PanelRig::Com); // replaces the link
+        });
+        // Should the panel never find the meter, end its wait so that the test fails, not hangs.
+        QTimer::singleShot(9000, rig.panel.get(), [] { BeginShutdown(); });
+        QTRY_VERIFY_WITH_TIMEOUT(restarted, 5000);
+        QCOMPARE(deviceWhileAway, silent.devicePath());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblComm->text(), QString("COM3"), 5000);
+        QCOMPARE(rig.panel->Comm1.device(), rig.meter.devicePath());
     }
 
     // Closing while a sequence waits in Delay: it ends at once and touches nothing.
