@@ -1,8 +1,10 @@
-// CPU cost of the live poll: the main window (offscreen) polls the virtual meter, run as a
-// separate process on a private port map, for 30 s of wall time (or the seconds given as the
-// first argument). Prints this process's CPU time as a share of one core (target: below 1%)
-// and the number of frames decoded; then the same share for 10 s after the meter went away.
+// CPU cost of the live poll: the program's main window (offscreen, sample tick included)
+// polls the virtual meter, run as a separate process on a private port map, for 30 s of wall
+// time (or the seconds given as the first argument). Prints this process's CPU time as a
+// share of one core (target: below 1%) and the number of frames decoded; then the same share
+// for 10 s after the meter went away.
 #include "app/appstate.h"
+#include "app/program.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/delay.h"
@@ -73,7 +75,8 @@ int main(int argc, char* argv[])
     Clock clock;
     AppState state;
     state.ComPort = Com;
-    Panel panel(state, dialogs, clock);
+    Program program(state, dialogs, clock); // the main window with its sample tick
+    Panel& panel = program.panel();
     panel.setQuitOnClose(false);
     panel.show();
     if (!panel.Form_Load())
