@@ -179,7 +179,7 @@ private slots:
         QVERIFY(silent.start(0));
         silent.engine().setFault(vmeter::Fault::Silent);
         rig.meter.stop();
-        const QString link = QDir(rig.runtime.path()).filePath("radozodi/ports/com3");
+        const QString link = rig.portMap.link(PanelRig::Com);
         QVERIFY(QFile::link(silent.devicePath(), link));
 
         // The panel waits for the meter inside its own loop: the meter returns from a timer.

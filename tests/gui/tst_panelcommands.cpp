@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, link);
         PanelRig rig;
         if (!link.isEmpty())
-            QVERIFY(QFile::link(link, rig.runtime.path() + QString("/radozodi/ports/com%1").arg(comPort)));
+            QVERIFY(QFile::link(link, rig.portMap.link(comPort)));
         rig.state.ComPort = comPort;
         QVERIFY(!rig.panel->Form_Load());
         QCOMPARE(rig.dialogs.asked.size(), 1);

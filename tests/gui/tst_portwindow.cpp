@@ -11,19 +11,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/privateportmap.h"
+
 class TestPortWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir runtime_; // stands in for XDG_RUNTIME_DIR, so the real port map is never touched
-    QString ports_;
+    PrivatePortMap map_;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        ports_ = runtime_.path() + "/radozodi/ports";
-        QVERIFY(QDir().mkpath(ports_));
+        QVERIFY(map_.isValid());
     }
 
     void window()
@@ -83,11 +81,11 @@ private slots:
 
     void deviceLabelFollowsText()
     {
-        QFile target(runtime_.path() + "/fake-tty");
+        QFile target(map_.runtime.path() + "/fake-tty");
         QVERIFY(target.open(QIODevice::WriteOnly));
         target.close();
-        QVERIFY(QFile::link(target.fileName(), ports_ + "/com3"));
-        QVERIFY(QFile::link(runtime_.path() + "/gone-tty", ports_ + "/com4"));
+        QVERIFY(QFile::link(target.fileName(), map_.ports + "/com3"));
+        QVERIFY(QFile::link(map_.runtime.path() + "/gone-tty", map_.ports + "/com4"));
 
         AppState state;
         Port port(state);

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "support/privateportmap.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -98,13 +100,12 @@ private:
 class TestRs232 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir runtime_; // XDG_RUNTIME_DIR: the user's real port map is never touched
+    PrivatePortMap map_;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        QVERIFY(map_.isValid());
     }
     void init() { ResetShutdown(); }
     void cleanup() { ResetShutdown(); }
@@ -309,7 +310,7 @@ private slots:
         // A COM number whose map entry points nowhere.
         const QString dir = PortMapDir();
         QVERIFY(QDir().mkpath(dir));
-        QVERIFY(QFile::link(runtime_.path() + "/unplugged", dir + "/com7"));
+        QVERIFY(QFile::link(map_.runtime.path() + "/unplugged", dir + "/com7"));
         SerialPort port;
         QVERIFY(!port.open(7));
         QCOMPARE(port.failureReason(), QString("COM 7 is not connected to a device"));

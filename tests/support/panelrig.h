@@ -6,6 +6,7 @@
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/delay.h"
+#include "support/privateportmap.h"
 #include "support/scripteddialogs.h"
 #include "vmeter/ptymeter.h"
 
@@ -17,7 +18,7 @@
 struct PanelRig {
     static constexpr int Com = 3;
 
-    QTemporaryDir runtime;
+    PrivatePortMap portMap;
     vmeter::PtyMeter meter;
     AppState state;
     ScriptedDialogs dialogs;
@@ -27,8 +28,6 @@ struct PanelRig {
     PanelRig()
     {
         ResetShutdown();
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        QDir().mkpath(runtime.path() + QStringLiteral("/radozodi/ports"));
         panel = std::make_unique<Panel>(state, dialogs, clock);
         panel->setQuitOnClose(false);
         panel->rs232.setAnswerBound(1.0);

@@ -9,6 +9,7 @@
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/delay.h"
+#include "support/privateportmap.h"
 #include "support/scripteddialogs.h"
 #include "vmeter/ptymeter.h"
 
@@ -23,7 +24,7 @@
 struct ProgramRig {
     static constexpr int Com = 3;
 
-    QTemporaryDir runtime;
+    PrivatePortMap portMap;
     QTemporaryDir files; // data files, list files and printouts
     vmeter::PtyMeter meter;
     AppState state;
@@ -34,8 +35,6 @@ struct ProgramRig {
     ProgramRig()
     {
         ResetShutdown();
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        QDir().mkpath(runtime.path() + QStringLiteral("/radozodi/ports"));
         program = std::make_unique<Program>(state, dialogs, clock);
         panel().setQuitOnClose(false);
         panel().rs232.setAnswerBound(1.0);

@@ -6,24 +6,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/privateportmap.h"
+
 class TestPortMap : public QObject {
     Q_OBJECT
 
-    QTemporaryDir runtime_;
-    QString ports_;
+    PrivatePortMap map_;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-        ports_ = runtime_.path() + "/radozodi/ports";
-        QVERIFY(QDir().mkpath(ports_));
+        QVERIFY(map_.isValid());
     }
 
     void folder()
     {
-        QCOMPARE(PortMapDir(), ports_);
+        QCOMPARE(PortMapDir(), map_.ports);
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         qunsetenv("XDG_RUNTIME_DIR");
         QVERIFY(PortMapDir().startsWith("/tmp/radozodi-"));
@@ -54,11 +52,11 @@ private slots:
 
     void mapEntries()
     {
-        QFile device(runtime_.path() + "/tty-real");
+        QFile device(map_.runtime.path() + "/tty-real");
         QVERIFY(device.open(QIODevice::WriteOnly));
         device.close();
-        QVERIFY(QFile::link(device.fileName(), ports_ + "/com2"));
-        QVERIFY(QFile::link(runtime_.path() + "/tty-gone", ports_ + "/com9"));
+        QVERIFY(QFile::link(device.fileName(), map_.ports + "/com2"));
+        QVERIFY(QFile::link(map_.runtime.path() + "/tty-gone", map_.ports + "/com9"));
 
         const PortTarget mapped = ResolveComPort(2);
         QCOMPARE(mapped.device, device.fileName());
