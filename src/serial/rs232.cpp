@@ -92,6 +92,15 @@ Rs232::Result Rs232::repeatUntil(char command, const QString& what, int replySiz
     }
 }
 
+Rs232::Result Rs232::acknowledged(char command, const QString& what)
+{
+    if (!port_.isOpen())
+        return lostPort();
+    port_.readAll(); // a stale byte must not pass for the acknowledgement
+    QByteArray reply;
+    return repeatUntil(command, what, 1, true, reply);
+}
+
 Rs232::Result Rs232::ReadExchange(int address)
 {
     message_.clear();
@@ -105,13 +114,7 @@ Rs232::Result Rs232::ReadExchange(int address)
         message_ = QStringLiteral("Address %1 is outside 0..255; nothing was sent.").arg(address);
         return finish(Result::NoAnswer);
     }
-    if (!port_.isOpen())
-        return finish(lostPort());
-
-    port_.readAll(); // a stale byte must not pass for the acknowledgement
-    QByteArray reply;
-    const Result ack =
-        repeatUntil(Command::Read, QStringLiteral("acknowledge the read command (R)"), 1, true, reply);
+    const Result ack = acknowledged(Command::Read, QStringLiteral("acknowledge the read command (R)"));
     if (ack != Result::Ok)
         return finish(ack);
 
@@ -119,7 +122,7 @@ Rs232::Result Rs232::ReadExchange(int address)
         return finish(lostPort());
     if (Delay(AfterCommand) == DelayResult::Closing)
         return Result::Closing;
-    reply = port_.readAll();
+    const QByteArray reply = port_.readAll();
     if (!port_.isOpen())
         return finish(lostPort());
     if (reply.isEmpty()) {
@@ -150,13 +153,7 @@ Rs232::Result Rs232::WriteExchange(int address, int value)
                        .arg(value);
         return finish(Result::NoAnswer);
     }
-    if (!port_.isOpen())
-        return finish(lostPort());
-
-    port_.readAll();
-    QByteArray reply;
-    const Result ack =
-        repeatUntil(Command::Write, QStringLiteral("acknowledge the write command (W)"), 1, true, reply);
+    const Result ack = acknowledged(Command::Write, QStringLiteral("acknowledge the write command (W)"));
     if (ack != Result::Ok)
         return finish(ack);
 

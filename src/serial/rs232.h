@@ -41,6 +41,8 @@ private:
     // Sends command every 0.2 s until a reply of replySize bytes arrives (for ackOnly, the
     // single byte Ack), for at most the answer bound.
     Result repeatUntil(char command, const QString& what, int replySize, bool ackOnly, QByteArray& reply);
+    // Empties the input, then repeats the command until the meter acknowledges it alone.
+    Result acknowledged(char command, const QString& what);
     Result lostPort();
 
     SerialPort& port_;
