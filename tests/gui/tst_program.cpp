@@ -212,11 +212,8 @@ private slots:
         ProgramRig rig;
         QVERIFY(rig.start());
         Panel& p = rig.panel();
-        p.CmdList_Click();
-        QPointer<RealTimeList> list = rig.program->realTimeList();
         const QString file = rig.path("rec.pwq");
-        rig.dialogs.fileAnswers.enqueue(file);
-        p.Toolbar1_ButtonClick("Save");
+        QPointer<RealTimeList> list = rig.recordWithList(file);
         rig.tick(2);
 
         rig.meter.engine().setReading(Frame(0x40, 0x23, 0x00, 0x50, 0x00, 0x00, 0x05));
@@ -240,11 +237,8 @@ private slots:
         ProgramRig rig;
         QVERIFY(rig.start());
         Panel& p = rig.panel();
-        p.CmdList_Click();
-        QPointer<RealTimeList> list = rig.program->realTimeList();
         const QString file = rig.path("rec.pwq");
-        rig.dialogs.fileAnswers.enqueue(file);
-        p.Toolbar1_ButtonClick("Save");
+        QPointer<RealTimeList> list = rig.recordWithList(file);
         rig.tick(3);
 
         QVERIFY(p.close());

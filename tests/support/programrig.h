@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -67,6 +68,16 @@ struct ProgramRig {
             return false;
         }
         return shown.wait(3000);
+    }
+
+    // Opens the real-time list, then starts a recording into `file` from the toolbar.
+    QPointer<RealTimeList> recordWithList(const QString& file)
+    {
+        panel().CmdList_Click();
+        QPointer<RealTimeList> list = program->realTimeList();
+        dialogs.fileAnswers.enqueue(file);
+        panel().Toolbar1_ButtonClick("Save");
+        return list;
     }
 
     // Sample ticks one second apart.
