@@ -1,0 +1,25 @@
+// The meter's parameters from the command line: the ID code (printed, or written and read
+// back) and the logger's sampling time (printed from the status reply, or written), through
+// the same exchanges as the windows. The logger's read-out and the clock come beside them.
+#pragma once
+
+#include "headless/commandline.h"
+#include "headless/console.h"
+
+class Clock;
+
+class MeterParameters {
+public:
+    MeterParameters(const CommandLine& line, Clock& clock, Console console);
+
+    // How long the first reading and each exchange are waited for (seconds).
+    void setAnswerBound(double seconds) { bound_ = seconds; }
+
+    ExitCode run();
+
+private:
+    CommandLine line_;
+    Clock& clock_;
+    Console console_;
+    double bound_ = 5.0;
+};
