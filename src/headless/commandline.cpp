@@ -73,15 +73,17 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     QList<Opt> seen;
     bool setFlag = false;
 
+    // Help and version win over anything else on the line, mistakes included.
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+        return {CommandLine{}, QString()};
+    if (args.contains(QLatin1String("--version"))) {
+        CommandLine v;
+        v.task = Task::Version;
+        return {v, QString()};
+    }
+
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            return {CommandLine{}, QString()};
-        if (a == QLatin1String("--version")) {
-            CommandLine v;
-            v.task = Task::Version;
-            return {v, QString()};
-        }
         if (a == QLatin1String("--headless")) {
             headless = true;
             continue;

@@ -1,0 +1,358 @@
+// The command line without windows, against the virtual meter: the same file bytes as the
+// main window's recording (one table through both front ends), and the real program run as
+// a process without any display: stopped by SIGTERM, ended by a change of function, waiting
+// for a lost meter, its errors and exit statuses, and the meter's parameters.
+#include "headless/commandline.h"
+#include "headless/headlessrecording.h"
+#include "platform/delay.h"
+#include "support/privateportmap.h"
+#include "support/programrig.h"
+#include "vmeter/demodata.h"
+#include "vmeter/options.h"
+#include "vmeter/ptymeter.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+Q_DECLARE_METATYPE(vmeter::LiveReading)
+
+namespace {
+
+constexpr int Com = 5;
+
+vmeter::LiveReading Hex(const char* hex)
+{
+    return *vmeter::ParseReading(QString::fromLatin1(hex));
+}
+
+QByteArray Contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Waits in the event loop, so that the in-process meter goes on answering.
+template <typename Condition>
+bool WaitFor(Condition done, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString ProgramPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../radozodi-panel");
+}
+
+// The program as a separate process with no display at all: a QGuiApplication would abort
+// here, since the xcb platform has no X server to talk to.
+struct Run {
+    QProcess process;
+
+    explicit Run(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(env);
+        process.start(ProgramPath(), QStringList{QStringLiteral("--headless")} + args);
+    }
+    ~Run()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    bool finish(int ms = 20000)
+    {
+        return WaitFor([this] { return process.state() == QProcess::NotRunning; }, ms);
+    }
+    int exitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
+    QString err() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    QString out() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+};
+
+// Waits (in the event loop) until the file holds at least n lines.
+bool WaitForLines(const QString& file, int n, int ms = 15000)
+{
+    return WaitFor([&] { return Contents(file).count("\r\n") >= n; }, ms);
+}
+
+const QRegularExpression RecordLine(
+    QStringLiteral("^(\\d+)\\t\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\t([^\\t]*)\\t([^\\t]*)$"));
+
+} // namespace
+
+class TestHeadless : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetShutdown(); }
+    void cleanup() { ResetShutdown(); }
+
+    // One reading, one record: the heading and the record are the same bytes whichever
+    // front end wrote them.
+    void bothFrontEnds_data()
+    {
+        QTest::addColumn<vmeter::LiveReading>("reading");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray when = "2011/01/10 14:30:05";
+        QTest::newRow("AC current") << Hex("20123405000006")
+                                    << "No.s\tDate Time\tA\tHz\r\n1\t" + when + "\t12.34\t50.0\r\n";
+        QTest::newRow("resistance: no second value")
+            << Hex("0212340E000001")
+            << "No.s\tDate Time\tKOhm\t\r\n1\t" + when + "\t123.4\t\r\n";
+        QTest::newRow("voltage") << vmeter::MakeReading(0x40, 2304, 1, 500, 1)
+                                 << "No.s\tDate Time\tV\tHz\r\n1\t" + when + "\t230.4\t50.0\r\n";
+        QTest::newRow("power kind 0") << vmeter::MakeReading(0x30, 2710, 3, 870, 3)
+                                      << "No.s\tDate Time\tKW\tPF\r\n1\t" + when + "\t2.710\t0.870\r\n";
+    }
+
+    void bothFrontEnds()
+    {
+        QFETCH(vmeter::LiveReading, reading);
+        QFETCH(QByteArray, bytes);
+
+        QByteArray window;
+        {
+            ProgramRig rig;
+            QVERIFY(rig.start(reading));
+            const QString file = rig.path(QStringLiteral("window.pwq"));
+            rig.dialogs.fileAnswers.enqueue(file);
+            rig.panel().CmdSaveStop_Click();
+            rig.tick();
+            rig.panel().CmdSaveStop_Click();
+            window = Contents(file);
+        }
+        QCOMPARE(window, bytes);
+
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setReading(reading);
+        QTemporaryDir dir;
+        CommandLine line;
+        line.task = Task::Record;
+        line.comPort = Com;
+        line.path = dir.filePath(QStringLiteral("headless.pwq"));
+        line.records = 1;
+        FixedClock clock; // 2011/01/10 14:30:05, as the rig's
+        QStringList messages;
+        Console console;
+        console.out = console.err = [&](const QString& s) { messages << s; };
+        QCOMPARE(HeadlessRecording(line, clock, console).run(), ExitCode::Ok);
+        QCOMPARE(Contents(line.path), bytes);
+    }
+
+    // A recording stopped by SIGTERM in its middle: every line is complete, numbered from 1
+    // on, and carries the meter's reading.
+    void sigtermLeavesCompleteLines()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setReading(Hex("20123405000006"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rec.pwq"));
+
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"),
+                 file});
+        QVERIFY(WaitForLines(file, 4));
+        QTest::qWait(450); // somewhere between two samples
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.finish());
+        const QString err = run.err();
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY2(err.contains(QStringLiteral("the recording has ended")), qPrintable(err));
+
+        const QByteArray bytes = Contents(file);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeLast(); // after the last line end
+        QVERIFY(lines.size() >= 4);
+        QCOMPARE(lines.first(), QByteArray("No.s\tDate Time\tA\tHz\r"));
+        for (int i = 1; i < lines.size(); ++i) {
+            QVERIFY2(lines[i].endsWith('\r'), lines[i].constData());
+            const auto m = RecordLine.match(QString::fromLatin1(lines[i].chopped(1)));
+            QVERIFY2(m.hasMatch(), lines[i].constData());
+            QCOMPARE(m.captured(1).toInt(), i);
+            QCOMPARE(m.captured(2), QStringLiteral("12.34"));
+            QCOMPARE(m.captured(3), QStringLiteral("50.0"));
+        }
+    }
+
+    // The meter switched from current to voltage: the record of the new function is the
+    // last one, and the run ends by itself.
+    void functionChangeEndsTheRun()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setReading(Hex("20123405000006"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rec.pwq"));
+
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"),
+                 file});
+        QVERIFY(WaitForLines(file, 3));
+        meter.engine().setReading(vmeter::MakeReading(0x40, 2304, 1, 500, 1));
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(run.err().contains(QStringLiteral("function changed to V, Hz")));
+
+        QList<QByteArray> lines = Contents(file).split('\n');
+        lines.removeLast(); // after the last line end
+        QVERIFY(lines.size() >= 4);
+        QVERIFY2(lines.last().endsWith("\t230.4\t50.0\r"), lines.last().constData());
+        QVERIFY(lines[lines.size() - 2].endsWith("\t12.34\t50.0\r"));
+    }
+
+    // The meter goes away and comes back: one message each way, and the recording goes on in
+    // the same file.
+    void lostMeterIsWaitedFor()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setReading(Hex("20123405000006"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rec.pwq"));
+
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"),
+                 file});
+        QVERIFY(WaitForLines(file, 3));
+        meter.engine().setFault(vmeter::Fault::Silent);
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += run.err()).contains(QStringLiteral("does not answer")), 10000);
+        const qsizetype linesWhileLost = Contents(file).count("\r\n");
+        QTest::qWait(2500); // several pings: still one message, and no records
+        err += run.err();
+        QCOMPARE(err.count(QStringLiteral("does not answer")), 1);
+        QCOMPARE(Contents(file).count("\r\n"), linesWhileLost);
+
+        meter.engine().setFault(vmeter::Fault::None);
+        QVERIFY(WaitForLines(file, int(linesWhileLost) + 2));
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGINT);
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode(), 0);
+        err += run.err();
+        QCOMPARE(err.count(QStringLiteral("answers again")), 1);
+    }
+
+    // What goes wrong ends the run with a message on stderr and its own exit status.
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fault"); // of the meter on COM 5; "none": no meter at all
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+
+        const QString com = QStringLiteral("--com=%1").arg(Com);
+        QTest::newRow("bad argument") << QStringList{"record", "--interval", "0", "x.pwq"} << "" << 2
+                                      << "--interval takes whole seconds";
+        QTest::newRow("COM without a device") << QStringList{"id", "--com=16"} << "none" << 3
+                                              << "COM16 (no device) cannot be opened";
+        QTest::newRow("silent meter") << QStringList{"id", com} << "silent" << 4 << "no meter answers on COM5";
+        QTest::newRow("full disk") << QStringList{"record", com, "--overwrite", "/dev/full"} << "" << 5
+                                   << "No space left on device";
+        QTest::newRow("folder not there") << QStringList{"record", com, "/nonexistent/rec.pwq"} << "" << 5
+                                          << "could not be created";
+        QTest::newRow("file exists") << QStringList{"record", com, "@exists"} << "" << 5 << "--overwrite";
+        QTest::newRow("meter refuses R") << QStringList{"id", com} << "noack" << 1 << "did not acknowledge";
+        QTest::newRow("meter logging") << QStringList{"sampling", com, "--set", "9"} << "logging" << 6
+                                       << "RECORD";
+    }
+
+    void errors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        if (fault != QLatin1String("none")) {
+            QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+            if (fault == QLatin1String("silent"))
+                meter.engine().setFault(vmeter::Fault::Silent);
+            if (fault == QLatin1String("noack"))
+                meter.engine().setFault(vmeter::Fault::NoAck);
+            if (fault == QLatin1String("logging"))
+                meter.engine().setLogging(true, meter.nowMs());
+        }
+        QTemporaryDir dir;
+        for (QString& a : args)
+            if (a == QLatin1String("@exists")) {
+                a = dir.filePath(QStringLiteral("old.pwq"));
+                QFile old(a);
+                QVERIFY(old.open(QIODevice::WriteOnly) && old.write("keep me") == 7);
+            }
+
+        Run run(args);
+        QVERIFY(run.finish(30000));
+        QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        const QString err = run.err();
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QCOMPARE(run.exitCode(), exitCode);
+        if (QFile::exists(dir.filePath(QStringLiteral("old.pwq"))))
+            QCOMPARE(Contents(dir.filePath(QStringLiteral("old.pwq"))), QByteArray("keep me"));
+    }
+
+    // The meter's ID code and its logger's sampling time, printed and written.
+    void parameters_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<int>("address"); // the parameter the meter holds afterwards
+        QTest::addColumn<int>("value");
+
+        QTest::newRow("id") << QStringList{"id"} << "17" << 245 << 17;
+        QTest::newRow("id set") << QStringList{"id", "--set", "201"} << "201" << 245 << 201;
+        QTest::newRow("sampling") << QStringList{"sampling"} << "5" << 243 << 5;
+        QTest::newRow("sampling set") << QStringList{"sampling", "--set=255"} << "255" << 243 << 255;
+    }
+
+    void parameters()
+    {
+        QFETCH(QStringList, args);
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setParameter(245, 17);
+        meter.engine().setParameter(243, 5);
+
+        Run run(args << QStringLiteral("--com=COM%1").arg(Com));
+        QVERIFY(run.finish());
+        const QString err = run.err();
+        QVERIFY2(run.exitCode() == 0, qPrintable(err));
+        QFETCH(QString, printed);
+        QFETCH(int, address);
+        QFETCH(int, value);
+        QCOMPARE(run.out(), printed + QLatin1Char('\n'));
+        QCOMPARE(meter.engine().parameter(address), value);
+    }
+
+    void helpListsEveryTask()
+    {
+        Run run({QStringLiteral("--help")});
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode(), 0);
+        const QString out = run.out();
+        for (const char* task : {"record FILE", "logger FOLDER", "id", "sampling", "clock", "--com", "--interval",
+                                 "Exit status"})
+            QVERIFY2(out.contains(QLatin1String(task)), task);
+    }
+};
+
+QTEST_MAIN(TestHeadless)
+#include "tst_headless.moc"
