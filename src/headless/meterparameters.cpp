@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "headless/meterlink.h"
+#include "headless/metertasks.h"
 #include "serial/commands.h"
 #include "serial/confirmedwrite.h"
 #include "serial/rs232.h"
@@ -101,8 +102,15 @@ ExitCode MeterParameters::run()
         console_.out(QString::number(seconds));
         return ExitCode::Ok;
     }
-    default:
-        console_.err(QStringLiteral("this task is not available in this build"));
-        return ExitCode::Usage;
+    case Task::Logger:
+    case Task::Clock: {
+        MeterSession session{link, state, rs232, console_, line_, clock_, bound_};
+        return line_.task == Task::Logger ? ReadOutLogger(session) : ReadOrSetClock(session);
     }
+    case Task::Record:
+    case Task::Help:
+    case Task::Version:
+        break;
+    }
+    return ExitCode::Usage;
 }

@@ -1,6 +1,7 @@
-// The meter's parameters from the command line: the ID code (printed, or written and read
-// back) and the logger's sampling time (printed from the status reply, or written), through
-// the same exchanges as the windows. The logger's read-out and the clock come beside them.
+// The tasks that talk to the meter from the command line: the ID code (printed, or written
+// and read back), the logger's sampling time (printed from the status reply, or written),
+// the logger's read-out and the clock, through the same exchanges as the windows. Each first
+// checks that a meter answers and that it is not logging.
 #pragma once
 
 #include "headless/commandline.h"

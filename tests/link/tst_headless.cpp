@@ -4,6 +4,8 @@
 // for a lost meter, its errors and exit statuses, and the meter's parameters.
 #include "headless/commandline.h"
 #include "headless/headlessrecording.h"
+#include "meter/reading.h"
+#include "recording/datafile.h"
 #include "platform/delay.h"
 #include "support/privateportmap.h"
 #include "support/programrig.h"
@@ -89,7 +91,7 @@ bool WaitForLines(const QString& file, int n, int ms = 15000)
     return WaitFor([&] { return Contents(file).count("\r\n") >= n; }, ms);
 }
 
-const QRegularExpression RecordLine(
+const QRegularExpression RecordPattern(
     QStringLiteral("^(\\d+)\\t\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\t([^\\t]*)\\t([^\\t]*)$"));
 
 } // namespace
@@ -184,7 +186,7 @@ private slots:
         QCOMPARE(lines.first(), QByteArray("No.s\tDate Time\tA\tHz\r"));
         for (int i = 1; i < lines.size(); ++i) {
             QVERIFY2(lines[i].endsWith('\r'), lines[i].constData());
-            const auto m = RecordLine.match(QString::fromLatin1(lines[i].chopped(1)));
+            const auto m = RecordPattern.match(QString::fromLatin1(lines[i].chopped(1)));
             QVERIFY2(m.hasMatch(), lines[i].constData());
             QCOMPARE(m.captured(1).toInt(), i);
             QCOMPARE(m.captured(2), QStringLiteral("12.34"));
@@ -340,6 +342,90 @@ private slots:
         QFETCH(int, value);
         QCOMPARE(run.out(), printed + QLatin1Char('\n'));
         QCOMPARE(meter.engine().parameter(address), value);
+    }
+
+    // The demo logger read out: one list file per data set, each line as "Save" of the list
+    // of that set writes it, the readings decoded from the meter's own records.
+    void loggerReadout()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        const QDateTime start(QDate(2026, 12, 31), QTime(23, 59, 50)); // the sets cross a year's end
+        const std::vector<vmeter::DataSet> sets = vmeter::DemoDataSets(start);
+        meter.engine().setDataSets(sets);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("logger"));
+
+        Run run({QStringLiteral("logger"), QStringLiteral("--com=%1").arg(Com), folder});
+        QVERIFY(run.finish());
+        const QString err = run.err();
+        QVERIFY2(run.exitCode() == 0, qPrintable(err));
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 (QStringList{"set-1.pwq", "set-2.pwq", "set-3.pwq"}));
+        QCOMPARE(run.out().count(QLatin1Char('\n')), 3);
+
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            const vmeter::DataSet& set = sets[k];
+            Reading r;
+            DecodeLiveFrame(r, set.records.front().frame());
+            QByteArray expected = SavedListLine({"No.s", "Date Time", r.Unit1, r.Unit2});
+            for (std::size_t i = 0; i < set.records.size(); ++i) {
+                DecodeLiveFrame(r, set.records[i].frame());
+                const QDateTime at = set.start.addSecs(qint64(i) * set.interval);
+                expected += SavedListLine({QString::number(i + 1), at.toString("yyyy/MM/dd hh:mm:ss"), r.Value1,
+                                           r.Value2});
+            }
+            QCOMPARE(Contents(QDir(folder).filePath(QStringLiteral("set-%1.pwq").arg(k + 1))), expected);
+        }
+
+        // A second read-out does not replace the first one's files unasked.
+        Run again({QStringLiteral("logger"), QStringLiteral("--com=%1").arg(Com), folder});
+        QVERIFY(again.finish());
+        QCOMPARE(again.exitCode(), 5);
+        QVERIFY(again.err().contains(QStringLiteral("--overwrite")));
+    }
+
+    // A transfer that stops half-way writes no file, and says how far it got.
+    void loggerTransferBrokenOff()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setDataSets(vmeter::DemoDataSets(QDateTime(QDate(2026, 1, 1), QTime(9, 0))));
+        meter.engine().setFault(vmeter::Fault::TruncatedUpload);
+        QTemporaryDir dir;
+
+        Run run({QStringLiteral("logger"), QStringLiteral("--com=%1").arg(Com), dir.path()});
+        QVERIFY(run.finish(30000));
+        QCOMPARE(run.exitCode(), 1);
+        QVERIFY(run.err().contains(QStringLiteral("stopped sending after")));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // The meter's clock printed, and set to the PC's.
+    void clock()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setClock(QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59)), meter.nowMs());
+
+        Run read({QStringLiteral("clock"), QStringLiteral("--com=%1").arg(Com)});
+        QVERIFY(read.finish());
+        QCOMPARE(read.exitCode(), 0);
+        const QString before = read.out();
+        QVERIFY2(QRegularExpression(QStringLiteral("^(09/12/31 23:59:59|10/01/01 00:00:0\\d)\n$"))
+                     .match(before)
+                     .hasMatch(),
+                 qPrintable(before));
+
+        Run set({QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("--com=%1").arg(Com)});
+        QVERIFY(set.finish());
+        QCOMPARE(set.exitCode(), 0);
+        const QDateTime meterNow = meter.engine().clock(meter.nowMs());
+        QVERIFY2(qAbs(meterNow.secsTo(QDateTime::currentDateTime())) <= 2, qPrintable(meterNow.toString()));
+        QCOMPARE(set.out(), meterNow.toString(QStringLiteral("yy/MM/dd hh:mm:ss")) + QLatin1Char('\n'));
     }
 
     void helpListsEveryTask()
