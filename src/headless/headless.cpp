@@ -33,7 +33,13 @@ bool InstallSignalHandlers()
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
+    // A file that reaches the size limit (ulimit -f) is a full disk to the recording: the
+    // write fails and the file keeps its complete lines, rather than the process being killed.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0 &&
+           ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
 }
 
 QStringList Arguments(int argc, char** argv)

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(vmeter::LiveReading)
 
@@ -60,8 +61,14 @@ QString ProgramPath()
 struct Run {
     QProcess process;
 
-    explicit Run(const QStringList& args)
+    // fileSizeLimit: the largest file the program may write (ulimit -f), in bytes.
+    explicit Run(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
+        if (fileSizeLimit != RLIM_INFINITY)
+            process.setChildProcessModifier([fileSizeLimit] {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -250,6 +257,29 @@ private slots:
         QCOMPARE(run.exitCode(), 0);
         err += run.err();
         QCOMPARE(err.count(QStringLiteral("answers again")), 1);
+    }
+
+    // The disk fills up in the middle of a recording: the run ends with a message and an
+    // error status, and the file ends after its last complete line.
+    void diskFullMidRun()
+    {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setReading(Hex("20123405000006"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rec.pwq"));
+        // The heading is 21 bytes and every record 34: the fourth record does not fit.
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"), file},
+                21 + 3 * 34 + 20);
+        QVERIFY(run.finish());
+        const QString err = run.err();
+        QCOMPARE(run.exitCode(), 5);
+        QVERIFY2(err.contains(QStringLiteral("could not be written")), qPrintable(err));
+        const QByteArray bytes = Contents(file);
+        QCOMPARE(bytes.count("\r\n"), 4);
+        QVERIFY(bytes.endsWith("\t12.34\t50.0\r\n"));
+        QVERIFY(bytes.startsWith("No.s\tDate Time\tA\tHz\r\n1\t"));
     }
 
     // What goes wrong ends the run with a message on stderr and its own exit status.
