@@ -12,7 +12,11 @@
 namespace {
 constexpr double AfterPoll = 0.2;
 constexpr int PollsBeforeLost = 7;
+// Looking for a port's device scans the system's serial ports: once a second at first, then,
+// for a meter that stays away (a night, a weekend), every five seconds.
 constexpr qint64 ReopenSpacingMs = 1000;
+constexpr qint64 LongAbsenceMs = 60000;
+constexpr qint64 LongAbsenceSpacingMs = 5000;
 } // namespace
 
 bool MeterLink::open(QString* message)
@@ -64,18 +68,21 @@ MeterLink::Poll MeterLink::firstReading(Reading& reading, double boundSeconds)
 
 bool MeterLink::waitForMeter()
 {
+    QElapsedTimer away;
+    away.start();
     QElapsedTimer sinceReopen;
     QElapsedTimer sinceResolve;
     sinceResolve.start();
     for (;;) {
+        const qint64 spacing = away.elapsed() < LongAbsenceMs ? ReopenSpacingMs : LongAbsenceSpacingMs;
         // The COM number may lead to another device by now (an adapter back under another
         // name, a virtual meter started again): follow it.
-        if (port_.isOpen() && sinceResolve.elapsed() >= ReopenSpacingMs) {
+        if (port_.isOpen() && sinceResolve.elapsed() >= spacing) {
             sinceResolve.restart();
             if (ResolveComPort(comPort_).device != port_.device())
                 port_.close();
         }
-        if (!port_.isOpen() && (!sinceReopen.isValid() || sinceReopen.elapsed() >= ReopenSpacingMs)) {
+        if (!port_.isOpen() && (!sinceReopen.isValid() || sinceReopen.elapsed() >= spacing)) {
             sinceReopen.start();
             port_.open(comPort_);
         }

@@ -29,9 +29,9 @@ public:
     // Polls until a frame arrives or the bound (seconds) runs out: NoAnswer then.
     Poll firstReading(Reading& reading, double boundSeconds);
 
-    // Waits for the meter to answer again: pings every 0.2 s, opens the port again (once a
-    // second) after the line failed, and follows the COM number to a new device. False
-    // when a stop was requested.
+    // Waits for the meter to answer again: pings every 0.2 s, opens the port again after the
+    // line failed and follows the COM number to a new device (once a second, every five
+    // seconds after a minute). False when a stop was requested.
     bool waitForMeter();
 
 private:
