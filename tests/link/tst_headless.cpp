@@ -297,7 +297,7 @@ private slots:
                                               << "COM16 (no device) cannot be opened";
         QTest::newRow("silent meter") << QStringList{"id", com} << "silent" << 4 << "no meter answers on COM5";
         QTest::newRow("full disk") << QStringList{"record", com, "--overwrite", "/dev/full"} << "" << 5
-                                   << "No space left on device";
+                                   << "\"/dev/full\" could not be created";
         QTest::newRow("folder not there") << QStringList{"record", com, "/nonexistent/rec.pwq"} << "" << 5
                                           << "could not be created";
         QTest::newRow("file exists") << QStringList{"record", com, "@exists"} << "" << 5 << "--overwrite";
