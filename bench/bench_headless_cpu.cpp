@@ -24,23 +24,21 @@ constexpr int Com = 8;
 
 // CPU seconds a running process has used: /proc/<pid>/schedstat counts them in nanoseconds
 // (the clock ticks of /proc/<pid>/stat are too coarse for a process that wakes briefly).
-double CpuSeconds(qint64 pid)
-{
+double CpuSeconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     return stat.readAll().split(' ').value(0).toDouble() / 1e9;
 }
 
-void Report(const char* what, double wall, double cpu, const char* target)
-{
-    std::printf("%s for %.1f s: CPU %.3f s = %.3f%% of one core%s\n", what, wall, cpu, 100.0 * cpu / wall, target);
+void Report(const char* what, double wall, double cpu, const char* target) {
+    std::printf("%s for %.1f s: CPU %.3f s = %.3f%% of one core%s\n", what, wall, cpu, 100.0 * cpu / wall,
+                target);
 }
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
@@ -64,8 +62,8 @@ int main(int argc, char* argv[])
     QProcess recorder;
     recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     recorder.start(dir + QStringLiteral("/radozodi-panel"),
-                   {QStringLiteral("--headless"), QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com),
-                    QStringLiteral("--interval=1"), file});
+                   {QStringLiteral("--headless"), QStringLiteral("record"),
+                    QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"), file});
     if (!recorder.waitForStarted(5000)) {
         std::fprintf(stderr, "radozodi-panel did not start\n");
         return 1;

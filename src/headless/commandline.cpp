@@ -9,8 +9,7 @@ namespace {
 constexpr int MaxCom = 16;
 constexpr int MaxInterval = 86400;
 
-std::optional<qint64> WholeNumber(const QString& text, qint64 low, qint64 high)
-{
+std::optional<qint64> WholeNumber(const QString& text, qint64 low, qint64 high) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
     if (!digits.match(text).hasMatch())
         return std::nullopt;
@@ -25,16 +24,17 @@ struct Command {
     Task task;
 };
 constexpr Command Commands[] = {
-    {"record", Task::Record}, {"logger", Task::Logger}, {"id", Task::IdCode},
+    {"record", Task::Record},         {"logger", Task::Logger}, {"id", Task::IdCode},
     {"sampling", Task::SamplingTime}, {"clock", Task::Clock},
 };
 
-ParsedCommandLine Error(const QString& text) { return {std::nullopt, text}; }
+ParsedCommandLine Error(const QString& text) {
+    return {std::nullopt, text};
+}
 
 } // namespace
 
-std::optional<int> ParseComPort(const QString& text)
-{
+std::optional<int> ParseComPort(const QString& text) {
     QString digits = text;
     if (digits.startsWith(QLatin1String("com"), Qt::CaseInsensitive))
         digits = digits.mid(3);
@@ -44,8 +44,7 @@ std::optional<int> ParseComPort(const QString& text)
     return static_cast<int>(*n);
 }
 
-bool WantsCommandLine(const QStringList& args)
-{
+bool WantsCommandLine(const QStringList& args) {
     for (const QString& a : args)
         if (a == QLatin1String("--headless") || a == QLatin1String("--help") || a == QLatin1String("-h") ||
             a == QLatin1String("--version"))
@@ -53,8 +52,7 @@ bool WantsCommandLine(const QStringList& args)
     return false;
 }
 
-ParsedCommandLine ParseCommandLine(const QStringList& args)
-{
+ParsedCommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
     bool headless = false;
     bool taskGiven = false;
@@ -67,7 +65,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
         Opt opt;
     };
     static constexpr ValueOption valueOptions[] = {
-        {"--com", Opt::Com}, {"--interval", Opt::Interval}, {"--records", Opt::Records},
+        {"--com", Opt::Com},           {"--interval", Opt::Interval}, {"--records", Opt::Records},
         {"--duration", Opt::Duration}, {"--set", Opt::Set},
     };
     QList<Opt> seen;
@@ -109,7 +107,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
                 return Error(QStringLiteral("unknown option \"%1\"").arg(a));
             if (!inlineValue) {
                 // --set alone is the clock's "set it to the PC's time".
-                const bool nextIsValue = i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
+                const bool nextIsValue =
+                    i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
                 if (found->opt == Opt::Set && (!nextIsValue || line.task == Task::Clock)) {
                     setFlag = true;
                     seen << Opt::Set;
@@ -124,8 +123,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
             case Opt::Com: {
                 const auto com = ParseComPort(value);
                 if (!com)
-                    return Error(QStringLiteral("--com takes a COM number from 1 to 16 (3 or COM3), not \"%1\"")
-                                     .arg(value));
+                    return Error(
+                        QStringLiteral("--com takes a COM number from 1 to 16 (3 or COM3), not \"%1\"")
+                            .arg(value));
                 line.comPort = *com;
                 break;
             }
@@ -148,8 +148,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
             case Opt::Duration: {
                 const auto n = WholeNumber(value, 1, std::numeric_limits<qint64>::max() / 2000);
                 if (!n)
-                    return Error(QStringLiteral("--duration takes whole seconds from 1 up, not \"%1\"")
-                                     .arg(value));
+                    return Error(
+                        QStringLiteral("--duration takes whole seconds from 1 up, not \"%1\"").arg(value));
                 line.duration = *n;
                 break;
             }
@@ -173,7 +173,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
                     known = true;
                 }
             if (!known)
-                return Error(QStringLiteral("unknown task \"%1\"; the tasks are record, logger, id, sampling and clock")
+                return Error(QStringLiteral(
+                                 "unknown task \"%1\"; the tasks are record, logger, id, sampling and clock")
                                  .arg(a));
             taskGiven = true;
             continue;
@@ -236,8 +237,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
     return {line, QString()};
 }
 
-QString HelpText()
-{
+QString HelpText() {
     return QStringLiteral(
         "Usage:\n"
         "  radozodi-panel                 open the windows\n"

@@ -4,20 +4,20 @@
 #include <unistd.h>
 
 namespace {
-void Put(std::FILE* f, const QString& text, const char* end)
-{
+void Put(std::FILE* f, const QString& text, const char* end) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fprintf(f, "%s%s", bytes.constData(), end);
     std::fflush(f);
 }
 } // namespace
 
-Console Console::standard()
-{
+Console Console::standard() {
     Console c;
     c.out = [](const QString& line) { Put(stdout, line, "\n"); };
     c.err = [](const QString& line) { Put(stderr, QStringLiteral("radozodi-panel: ") + line, "\n"); };
     if (::isatty(STDERR_FILENO))
-        c.progress = [](const QString& text) { Put(stderr, QStringLiteral("\r") + text + QStringLiteral("\x1b[K"), ""); };
+        c.progress = [](const QString& text) {
+            Put(stderr, QStringLiteral("\r") + text + QStringLiteral("\x1b[K"), "");
+        };
     return c;
 }

@@ -2,9 +2,8 @@
 
 #include <QFileInfo>
 
-Dialogs::Answer ConsoleDialogs::message(QWidget*, const QString& text, const QString&, Icon icon, bool okCancel,
-                                        const QString& detail)
-{
+Dialogs::Answer ConsoleDialogs::message(QWidget*, const QString& text, const QString&, Icon icon,
+                                        bool okCancel, const QString& detail) {
     if (icon == Icon::Critical)
         ++errors_;
     QString line = text;
@@ -18,12 +17,15 @@ Dialogs::Answer ConsoleDialogs::message(QWidget*, const QString& text, const QSt
     return okCancel ? Answer::Cancel : Answer::Ok;
 }
 
-QString ConsoleDialogs::input(QWidget*, const QString&, const QString&, const QString&) { return {}; }
+QString ConsoleDialogs::input(QWidget*, const QString&, const QString&, const QString&) {
+    return {};
+}
 
-QString ConsoleDialogs::openFile(QWidget*, const QString&, int) { return {}; }
+QString ConsoleDialogs::openFile(QWidget*, const QString&, int) {
+    return {};
+}
 
-QString ConsoleDialogs::saveFile(QWidget*, const QString&, int, bool overwritePrompt)
-{
+QString ConsoleDialogs::saveFile(QWidget*, const QString&, int, bool overwritePrompt) {
     const QFileInfo file(savePath_);
     if (overwritePrompt && !overwrite_ && file.exists()) {
         ++errors_;
@@ -33,4 +35,6 @@ QString ConsoleDialogs::saveFile(QWidget*, const QString&, int, bool overwritePr
     return file.absoluteFilePath();
 }
 
-bool ConsoleDialogs::choosePrinter(QWidget*, QPrinter&) { return false; }
+bool ConsoleDialogs::choosePrinter(QWidget*, QPrinter&) {
+    return false;
+}

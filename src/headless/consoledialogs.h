@@ -14,8 +14,7 @@ public:
     explicit ConsoleDialogs(Console console) : console_(std::move(console)) {}
 
     // The answer of the next save dialog, and whether it may replace an existing file.
-    void setSaveAnswer(const QString& path, bool overwrite)
-    {
+    void setSaveAnswer(const QString& path, bool overwrite) {
         savePath_ = path;
         overwrite_ = overwrite;
     }
@@ -24,7 +23,8 @@ public:
 
     Answer message(QWidget* parent, const QString& text, const QString& title, Icon icon, bool okCancel,
                    const QString& detail) override;
-    QString input(QWidget* parent, const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString input(QWidget* parent, const QString& prompt, const QString& title,
+                  const QString& defaultText) override;
     QString openFile(QWidget* parent, const QString& filter, int filterIndex) override;
     QString saveFile(QWidget* parent, const QString& filter, int filterIndex, bool overwritePrompt) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

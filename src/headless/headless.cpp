@@ -19,14 +19,12 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: the event loop picks the byte up.
-void OnSignal(int)
-{
+void OnSignal(int) {
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
 }
 
-bool InstallSignalHandlers()
-{
+bool InstallSignalHandlers() {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     struct sigaction sa {};
@@ -42,8 +40,7 @@ bool InstallSignalHandlers()
            ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
 }
 
-QStringList Arguments(int argc, char** argv)
-{
+QStringList Arguments(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -52,10 +49,11 @@ QStringList Arguments(int argc, char** argv)
 
 } // namespace
 
-bool WantsCommandLine(int argc, char** argv) { return WantsCommandLine(Arguments(argc, argv)); }
+bool WantsCommandLine(int argc, char** argv) {
+    return WantsCommandLine(Arguments(argc, argv));
+}
 
-int RunCommandLine(int argc, char** argv)
-{
+int RunCommandLine(int argc, char** argv) {
     const QStringList args = Arguments(argc, argv); // before Qt takes its own options out
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("radozodi-panel"));

@@ -13,19 +13,15 @@
 namespace {
 constexpr qint64 TickMs = 1000; // the sample tick, as the main window's Timer2
 
-QString Units(const QString& unit1, const QString& unit2)
-{
+QString Units(const QString& unit1, const QString& unit2) {
     return unit2.isEmpty() ? unit1 : unit1 + QStringLiteral(", ") + unit2;
 }
 } // namespace
 
 HeadlessRecording::HeadlessRecording(const CommandLine& line, Clock& clock, Console console)
-    : line_(line), clock_(clock), console_(std::move(console))
-{
-}
+    : line_(line), clock_(clock), console_(std::move(console)) {}
 
-ExitCode HeadlessRecording::run()
-{
+ExitCode HeadlessRecording::run() {
     MeterLink link(line_.comPort);
     QString why;
     if (!link.open(&why)) {
@@ -43,7 +39,8 @@ ExitCode HeadlessRecording::run()
         return ExitCode::Ok;
     case MeterLink::Poll::NoAnswer:
     case MeterLink::Poll::LineDown:
-        console_.err(QStringLiteral("no meter answers on COM%1 (%2)").arg(line_.comPort).arg(link.port().device()));
+        console_.err(
+            QStringLiteral("no meter answers on COM%1 (%2)").arg(line_.comPort).arg(link.port().device()));
         return ExitCode::NoMeter;
     }
 
@@ -72,10 +69,12 @@ ExitCode HeadlessRecording::run()
         if (p == MeterLink::Poll::Closing)
             break;
         if (p != MeterLink::Poll::Frame) {
-            console_.err(QStringLiteral("COM%1: the meter does not answer; waiting for it").arg(line_.comPort));
+            console_.err(
+                QStringLiteral("COM%1: the meter does not answer; waiting for it").arg(line_.comPort));
             if (!link.waitForMeter())
                 break;
-            console_.err(QStringLiteral("COM%1: the meter answers again; the recording goes on").arg(line_.comPort));
+            console_.err(
+                QStringLiteral("COM%1: the meter answers again; the recording goes on").arg(line_.comPort));
             nextTick = running.elapsed();
             continue;
         }
@@ -85,10 +84,11 @@ ExitCode HeadlessRecording::run()
         if (!state.Recording) {
             if (dialogs.errors() > errorsBefore)
                 return ExitCode::File; // the file could not be written: the recorder has said so
-            console_.err(QStringLiteral("the meter's function changed to %1: the recording has ended after %2 "
-                                        "records")
-                             .arg(Units(state.CurrentReading.Unit1, state.CurrentReading.Unit2))
-                             .arg(written + 1));
+            console_.err(
+                QStringLiteral("the meter's function changed to %1: the recording has ended after %2 "
+                               "records")
+                    .arg(Units(state.CurrentReading.Unit1, state.CurrentReading.Unit2))
+                    .arg(written + 1));
             return ExitCode::Ok;
         }
         written = state.RecCount;

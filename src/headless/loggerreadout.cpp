@@ -23,12 +23,13 @@ namespace {
 constexpr double AfterCommand = 0.2;
 constexpr double BetweenChecks = 0.05;
 
-QString SetFileName(int number) { return QStringLiteral("set-%1.pwq").arg(number); }
+QString SetFileName(int number) {
+    return QStringLiteral("set-%1.pwq").arg(number);
+}
 
 enum class Transfer { Complete, Stalled, Closing, LineDown };
 
-Transfer Upload(MeterSession& s, int length, QByteArray& data)
-{
+Transfer Upload(MeterSession& s, int length, QByteArray& data) {
     SerialPort& port = s.link.port();
     port.readAll();
     if (!port.write(QByteArray(1, Command::Upload)))
@@ -64,8 +65,7 @@ Transfer Upload(MeterSession& s, int length, QByteArray& data)
 
 } // namespace
 
-ExitCode ReadOutLogger(MeterSession& s)
-{
+ExitCode ReadOutLogger(MeterSession& s) {
     const QDir folder(s.line.path);
     if (!QDir().mkpath(folder.absolutePath())) {
         s.console.err(QStringLiteral("the folder \"%1\" cannot be made").arg(s.line.path));
@@ -90,7 +90,8 @@ ExitCode ReadOutLogger(MeterSession& s)
     }
     const LoggerStatus status = *ParseLoggerStatus(reply);
     if (!LoggerEndAddressValid(status.endAddress)) {
-        s.console.err(QStringLiteral("the meter reports the end address %1, outside its memory").arg(status.endAddress));
+        s.console.err(QStringLiteral("the meter reports the end address %1, outside its memory")
+                          .arg(status.endAddress));
         return ExitCode::Failure;
     }
     const int length = LoggerUploadLength(status);
@@ -108,7 +109,8 @@ ExitCode ReadOutLogger(MeterSession& s)
     case Transfer::Complete:
         break;
     case Transfer::Closing:
-        s.console.err(QStringLiteral("stopped after %1 of %2 bytes; nothing was written").arg(data.size()).arg(length));
+        s.console.err(
+            QStringLiteral("stopped after %1 of %2 bytes; nothing was written").arg(data.size()).arg(length));
         return ExitCode::Failure;
     case Transfer::Stalled:
     case Transfer::LineDown:

@@ -22,8 +22,7 @@ enum class Asked { Ok, NoAnswer, Closing, LineDown };
 
 // Sends command every 0.2 s until the reply is exactly `size` bytes (and, for ackOnly, the
 // acknowledgement), for at most the bound.
-Asked Ask(MeterSession& s, char command, int size, bool ackOnly, QByteArray& reply)
-{
+Asked Ask(MeterSession& s, char command, int size, bool ackOnly, QByteArray& reply) {
     SerialPort& port = s.link.port();
     QElapsedTimer waited;
     waited.start();
@@ -43,12 +42,12 @@ Asked Ask(MeterSession& s, char command, int size, bool ackOnly, QByteArray& rep
     }
 }
 
-ExitCode Failed(MeterSession& s, Asked a, const QString& what)
-{
+ExitCode Failed(MeterSession& s, Asked a, const QString& what) {
     if (a == Asked::Closing)
         s.console.err(QStringLiteral("stopped before the meter had answered"));
     else if (a == Asked::LineDown)
-        s.console.err(QStringLiteral("the connection to the meter was lost: %1").arg(s.link.port().failureReason()));
+        s.console.err(
+            QStringLiteral("the connection to the meter was lost: %1").arg(s.link.port().failureReason()));
     else
         s.console.err(QStringLiteral("the meter did not %1 within %2 s").arg(what).arg(s.bound));
     return ExitCode::Failure;
@@ -56,8 +55,7 @@ ExitCode Failed(MeterSession& s, Asked a, const QString& what)
 
 } // namespace
 
-ExitCode ReadOrSetClock(MeterSession& s)
-{
+ExitCode ReadOrSetClock(MeterSession& s) {
     QByteArray reply;
     if (s.line.setClock) {
         const Asked ack = Ask(s, Command::ClockSet, 1, true, reply);

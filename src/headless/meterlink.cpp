@@ -19,21 +19,21 @@ constexpr qint64 LongAbsenceMs = 60000;
 constexpr qint64 LongAbsenceSpacingMs = 5000;
 } // namespace
 
-bool MeterLink::open(QString* message)
-{
+bool MeterLink::open(QString* message) {
     if (port_.open(comPort_))
         return true;
     if (message) {
         const QString device = port_.device().isEmpty() ? QStringLiteral("no device") : port_.device();
-        *message = QStringLiteral("COM%1 (%2) cannot be opened: %3").arg(comPort_).arg(device, port_.failureReason());
+        *message = QStringLiteral("COM%1 (%2) cannot be opened: %3")
+                       .arg(comPort_)
+                       .arg(device, port_.failureReason());
         if (!port_.failureHint().isEmpty())
             *message += QStringLiteral(". ") + port_.failureHint();
     }
     return false;
 }
 
-MeterLink::Poll MeterLink::poll(Reading& reading)
-{
+MeterLink::Poll MeterLink::poll(Reading& reading) {
     for (int attempt = 0; attempt < PollsBeforeLost; ++attempt) {
         if (!port_.isOpen())
             return Poll::LineDown;
@@ -53,8 +53,7 @@ MeterLink::Poll MeterLink::poll(Reading& reading)
     return Poll::NoAnswer;
 }
 
-MeterLink::Poll MeterLink::firstReading(Reading& reading, double boundSeconds)
-{
+MeterLink::Poll MeterLink::firstReading(Reading& reading, double boundSeconds) {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -66,8 +65,7 @@ MeterLink::Poll MeterLink::firstReading(Reading& reading, double boundSeconds)
     }
 }
 
-bool MeterLink::waitForMeter()
-{
+bool MeterLink::waitForMeter() {
     QElapsedTimer away;
     away.start();
     QElapsedTimer sinceReopen;

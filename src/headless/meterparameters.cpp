@@ -14,8 +14,7 @@ namespace {
 // How long a written ID code is read back before it counts as not kept.
 constexpr qint64 AgreementBoundMs = 5000;
 
-ExitCode Failed(const Console& console, Rs232::Result result, const Rs232& rs232)
-{
+ExitCode Failed(const Console& console, Rs232::Result result, const Rs232& rs232) {
     if (result == Rs232::Result::Closing)
         console.err(QStringLiteral("stopped before the meter had answered"));
     else
@@ -26,12 +25,9 @@ ExitCode Failed(const Console& console, Rs232::Result result, const Rs232& rs232
 } // namespace
 
 MeterParameters::MeterParameters(const CommandLine& line, Clock& clock, Console console)
-    : line_(line), clock_(clock), console_(std::move(console))
-{
-}
+    : line_(line), clock_(clock), console_(std::move(console)) {}
 
-ExitCode MeterParameters::run()
-{
+ExitCode MeterParameters::run() {
     MeterLink link(line_.comPort);
     QString why;
     if (!link.open(&why)) {
@@ -49,12 +45,14 @@ ExitCode MeterParameters::run()
         return ExitCode::Failure;
     case MeterLink::Poll::NoAnswer:
     case MeterLink::Poll::LineDown:
-        console_.err(QStringLiteral("no meter answers on COM%1 (%2)").arg(line_.comPort).arg(link.port().device()));
+        console_.err(
+            QStringLiteral("no meter answers on COM%1 (%2)").arg(line_.comPort).arg(link.port().device()));
         return ExitCode::NoMeter;
     }
     if (state.CurrentReading.Record) {
-        console_.err(QStringLiteral("the meter is logging (RECORD is shown): its logger, clock and parameters "
-                                    "are left alone until it stops"));
+        console_.err(
+            QStringLiteral("the meter is logging (RECORD is shown): its logger, clock and parameters "
+                           "are left alone until it stops"));
         return ExitCode::MeterBusy;
     }
 
@@ -64,7 +62,8 @@ ExitCode MeterParameters::run()
     case Task::IdCode: {
         if (line_.value) {
             bool kept = false;
-            const Rs232::Result r = WriteConfirmed(rs232, state, AddrIdCode, *line_.value, AgreementBoundMs, &kept);
+            const Rs232::Result r =
+                WriteConfirmed(rs232, state, AddrIdCode, *line_.value, AgreementBoundMs, &kept);
             if (r != Rs232::Result::Ok)
                 return Failed(console_, r, rs232);
             if (!kept) {

@@ -4,8 +4,8 @@
 
 #include <QElapsedTimer>
 
-Rs232::Result WriteConfirmed(Rs232& rs232, AppState& state, int address, int value, qint64 boundMs, bool* kept)
-{
+Rs232::Result WriteConfirmed(Rs232& rs232, AppState& state, int address, int value, qint64 boundMs,
+                             bool* kept) {
     *kept = false;
     QElapsedTimer elapsed;
     elapsed.start();

@@ -8,4 +8,5 @@
 
 // Ok with *kept true once the meter reads back value; Ok with *kept false when it has not
 // within boundMs; any other result as the exchanges gave it (the message is in rs232).
-Rs232::Result WriteConfirmed(Rs232& rs232, AppState& state, int address, int value, qint64 boundMs, bool* kept);
+Rs232::Result WriteConfirmed(Rs232& rs232, AppState& state, int address, int value, qint64 boundMs,
+                             bool* kept);

@@ -5,8 +5,8 @@
 #include "headless/commandline.h"
 #include "headless/headlessrecording.h"
 #include "meter/reading.h"
-#include "recording/datafile.h"
 #include "platform/delay.h"
+#include "recording/datafile.h"
 #include "support/privateportmap.h"
 #include "support/programrig.h"
 #include "vmeter/demodata.h"
@@ -26,21 +26,17 @@ namespace {
 
 constexpr int Com = 5;
 
-vmeter::LiveReading Hex(const char* hex)
-{
+vmeter::LiveReading Hex(const char* hex) {
     return *vmeter::ParseReading(QString::fromLatin1(hex));
 }
 
-QByteArray Contents(const QString& file)
-{
+QByteArray Contents(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Waits in the event loop, so that the in-process meter goes on answering.
-template <typename Condition>
-bool WaitFor(Condition done, int ms)
-{
+template <typename Condition> bool WaitFor(Condition done, int ms) {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
@@ -51,8 +47,7 @@ bool WaitFor(Condition done, int ms)
     return true;
 }
 
-QString ProgramPath()
-{
+QString ProgramPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../radozodi-panel");
 }
 
@@ -62,8 +57,7 @@ struct Run {
     QProcess process;
 
     // fileSizeLimit: the largest file the program may write (ulimit -f), in bytes.
-    explicit Run(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY)
-    {
+    explicit Run(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
         if (fileSizeLimit != RLIM_INFINITY)
             process.setChildProcessModifier([fileSizeLimit] {
                 const rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -76,15 +70,13 @@ struct Run {
         process.setProcessEnvironment(env);
         process.start(ProgramPath(), QStringList{QStringLiteral("--headless")} + args);
     }
-    ~Run()
-    {
+    ~Run() {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(3000);
         }
     }
-    bool finish(int ms = 20000)
-    {
+    bool finish(int ms = 20000) {
         return WaitFor([this] { return process.state() == QProcess::NotRunning; }, ms);
     }
     int exitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
@@ -93,8 +85,7 @@ struct Run {
 };
 
 // Waits (in the event loop) until the file holds at least n lines.
-bool WaitForLines(const QString& file, int n, int ms = 15000)
-{
+bool WaitForLines(const QString& file, int n, int ms = 15000) {
     return WaitFor([&] { return Contents(file).count("\r\n") >= n; }, ms);
 }
 
@@ -112,24 +103,21 @@ private slots:
 
     // One reading, one record: the heading and the record are the same bytes whichever
     // front end wrote them.
-    void bothFrontEnds_data()
-    {
+    void bothFrontEnds_data() {
         QTest::addColumn<vmeter::LiveReading>("reading");
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray when = "2011/01/10 14:30:05";
         QTest::newRow("AC current") << Hex("20123405000006")
                                     << "No.s\tDate Time\tA\tHz\r\n1\t" + when + "\t12.34\t50.0\r\n";
         QTest::newRow("resistance: no second value")
-            << Hex("0212340E000001")
-            << "No.s\tDate Time\tKOhm\t\r\n1\t" + when + "\t123.4\t\r\n";
+            << Hex("0212340E000001") << "No.s\tDate Time\tKOhm\t\r\n1\t" + when + "\t123.4\t\r\n";
         QTest::newRow("voltage") << vmeter::MakeReading(0x40, 2304, 1, 500, 1)
                                  << "No.s\tDate Time\tV\tHz\r\n1\t" + when + "\t230.4\t50.0\r\n";
         QTest::newRow("power kind 0") << vmeter::MakeReading(0x30, 2710, 3, 870, 3)
                                       << "No.s\tDate Time\tKW\tPF\r\n1\t" + when + "\t2.710\t0.870\r\n";
     }
 
-    void bothFrontEnds()
-    {
+    void bothFrontEnds() {
         QFETCH(vmeter::LiveReading, reading);
         QFETCH(QByteArray, bytes);
 
@@ -166,8 +154,7 @@ private slots:
 
     // A recording stopped by SIGTERM in its middle: every line is complete, numbered from 1
     // on, and carries the meter's reading.
-    void sigtermLeavesCompleteLines()
-    {
+    void sigtermLeavesCompleteLines() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -175,8 +162,8 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rec.pwq"));
 
-        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"),
-                 file});
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com),
+                 QStringLiteral("--interval=1"), file});
         QVERIFY(WaitForLines(file, 4));
         QTest::qWait(450); // somewhere between two samples
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
@@ -203,8 +190,7 @@ private slots:
 
     // The meter switched from current to voltage: the record of the new function is the
     // last one, and the run ends by itself.
-    void functionChangeEndsTheRun()
-    {
+    void functionChangeEndsTheRun() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -212,8 +198,8 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rec.pwq"));
 
-        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"),
-                 file});
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com),
+                 QStringLiteral("--interval=1"), file});
         QVERIFY(WaitForLines(file, 3));
         meter.engine().setReading(vmeter::MakeReading(0x40, 2304, 1, 500, 1));
         QVERIFY(run.finish());
@@ -229,8 +215,7 @@ private slots:
 
     // The meter goes away and comes back: one message each way, and the recording goes on in
     // the same file.
-    void lostMeterIsWaitedFor()
-    {
+    void lostMeterIsWaitedFor() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -238,8 +223,8 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rec.pwq"));
 
-        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"),
-                 file});
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com),
+                 QStringLiteral("--interval=1"), file});
         QVERIFY(WaitForLines(file, 3));
         meter.engine().setFault(vmeter::Fault::Silent);
         QString err;
@@ -261,8 +246,7 @@ private slots:
 
     // The disk fills up in the middle of a recording: the run ends with a message and an
     // error status, and the file ends after its last complete line.
-    void diskFullMidRun()
-    {
+    void diskFullMidRun() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -270,7 +254,8 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rec.pwq"));
         // The heading is 21 bytes and every record 34: the fourth record does not fit.
-        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com), QStringLiteral("--interval=1"), file},
+        Run run({QStringLiteral("record"), QStringLiteral("--com=%1").arg(Com),
+                 QStringLiteral("--interval=1"), file},
                 21 + 3 * 34 + 20);
         QVERIFY(run.finish());
         const QString err = run.err();
@@ -283,8 +268,7 @@ private slots:
     }
 
     // What goes wrong ends the run with a message on stderr and its own exit status.
-    void errors_data()
-    {
+    void errors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("fault"); // of the meter on COM 5; "none": no meter at all
         QTest::addColumn<int>("exitCode");
@@ -293,21 +277,21 @@ private slots:
         const QString com = QStringLiteral("--com=%1").arg(Com);
         QTest::newRow("bad argument") << QStringList{"record", "--interval", "0", "x.pwq"} << "" << 2
                                       << "--interval takes whole seconds";
-        QTest::newRow("COM without a device") << QStringList{"id", "--com=16"} << "none" << 3
-                                              << "COM16 (no device) cannot be opened";
-        QTest::newRow("silent meter") << QStringList{"id", com} << "silent" << 4 << "no meter answers on COM5";
+        QTest::newRow("COM without a device")
+            << QStringList{"id", "--com=16"} << "none" << 3 << "COM16 (no device) cannot be opened";
+        QTest::newRow("silent meter")
+            << QStringList{"id", com} << "silent" << 4 << "no meter answers on COM5";
         QTest::newRow("full disk") << QStringList{"record", com, "--overwrite", "/dev/full"} << "" << 5
                                    << "\"/dev/full\" could not be created";
-        QTest::newRow("folder not there") << QStringList{"record", com, "/nonexistent/rec.pwq"} << "" << 5
-                                          << "could not be created";
+        QTest::newRow("folder not there")
+            << QStringList{"record", com, "/nonexistent/rec.pwq"} << "" << 5 << "could not be created";
         QTest::newRow("file exists") << QStringList{"record", com, "@exists"} << "" << 5 << "--overwrite";
         QTest::newRow("meter refuses R") << QStringList{"id", com} << "noack" << 1 << "did not acknowledge";
-        QTest::newRow("meter logging") << QStringList{"sampling", com, "--set", "9"} << "logging" << 6
-                                       << "RECORD";
+        QTest::newRow("meter logging")
+            << QStringList{"sampling", com, "--set", "9"} << "logging" << 6 << "RECORD";
     }
 
-    void errors()
-    {
+    void errors() {
         QFETCH(QStringList, args);
         QFETCH(QString, fault);
         PrivatePortMap portMap;
@@ -341,8 +325,7 @@ private slots:
     }
 
     // The meter's ID code and its logger's sampling time, printed and written.
-    void parameters_data()
-    {
+    void parameters_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("printed");
         QTest::addColumn<int>("address"); // the parameter the meter holds afterwards
@@ -354,8 +337,7 @@ private slots:
         QTest::newRow("sampling set") << QStringList{"sampling", "--set=255"} << "255" << 243 << 255;
     }
 
-    void parameters()
-    {
+    void parameters() {
         QFETCH(QStringList, args);
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
@@ -376,8 +358,7 @@ private slots:
 
     // The demo logger read out: one list file per data set, each line as "Save" of the list
     // of that set writes it, the readings decoded from the meter's own records.
-    void loggerReadout()
-    {
+    void loggerReadout() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -391,8 +372,7 @@ private slots:
         QVERIFY(run.finish());
         const QString err = run.err();
         QVERIFY2(run.exitCode() == 0, qPrintable(err));
-        QCOMPARE(QDir(folder).entryList(QDir::Files),
-                 (QStringList{"set-1.pwq", "set-2.pwq", "set-3.pwq"}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"set-1.pwq", "set-2.pwq", "set-3.pwq"}));
         QCOMPARE(run.out().count(QLatin1Char('\n')), 3);
 
         for (std::size_t k = 0; k < sets.size(); ++k) {
@@ -403,8 +383,8 @@ private slots:
             for (std::size_t i = 0; i < set.records.size(); ++i) {
                 DecodeLiveFrame(r, set.records[i].frame());
                 const QDateTime at = set.start.addSecs(qint64(i) * set.interval);
-                expected += SavedListLine({QString::number(i + 1), at.toString("yyyy/MM/dd hh:mm:ss"), r.Value1,
-                                           r.Value2});
+                expected += SavedListLine(
+                    {QString::number(i + 1), at.toString("yyyy/MM/dd hh:mm:ss"), r.Value1, r.Value2});
             }
             QCOMPARE(Contents(QDir(folder).filePath(QStringLiteral("set-%1.pwq").arg(k + 1))), expected);
         }
@@ -417,8 +397,7 @@ private slots:
     }
 
     // A transfer that stops half-way writes no file, and says how far it got.
-    void loggerTransferBrokenOff()
-    {
+    void loggerTransferBrokenOff() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -434,8 +413,7 @@ private slots:
     }
 
     // The meter's clock printed, and set to the PC's.
-    void clock()
-    {
+    void clock() {
         PrivatePortMap portMap;
         vmeter::PtyMeter meter;
         QVERIFY2(meter.start(Com), qPrintable(meter.error()));
@@ -458,14 +436,13 @@ private slots:
         QCOMPARE(set.out(), meterNow.toString(QStringLiteral("yy/MM/dd hh:mm:ss")) + QLatin1Char('\n'));
     }
 
-    void helpListsEveryTask()
-    {
+    void helpListsEveryTask() {
         Run run({QStringLiteral("--help")});
         QVERIFY(run.finish());
         QCOMPARE(run.exitCode(), 0);
         const QString out = run.out();
-        for (const char* task : {"record FILE", "logger FOLDER", "id", "sampling", "clock", "--com", "--interval",
-                                 "Exit status"})
+        for (const char* task : {"record FILE", "logger FOLDER", "id", "sampling", "clock", "--com",
+                                 "--interval", "Exit status"})
             QVERIFY2(out.contains(QLatin1String(task)), task);
     }
 };
