@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,7 +48,10 @@ int main(int argc, char* argv[]) {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     QProcess meter;
     meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    meter.start(dir + QStringLiteral("/radozodi-vmeter"), {QStringLiteral("--com"), QString::number(Com)});
+    meter.start(dir + QStringLiteral("/radozodi-vmeter"),
+                {QStringLiteral("--com"), QString::number(Com),
+                 // a steady reading: the demo's change to voltage would end the recording
+                 QStringLiteral("--reading"), QStringLiteral("20123405000006")});
     const QString link = runtime.path() + QStringLiteral("/radozodi/ports/com%1").arg(Com);
     QElapsedTimer waited;
     waited.start();
@@ -71,13 +75,30 @@ int main(int argc, char* argv[]) {
     const qint64 pid = recorder.processId();
     Delay(3); // start-up and the first records
 
+    // Measured in 10-s windows as well: other work on a shared machine (compilers next door)
+    // makes single windows cost more, the median shows the recorder's own share.
     const double cpuStart = CpuSeconds(pid);
     QElapsedTimer wall;
     wall.start();
-    Delay(seconds);
-    const double cpu = CpuSeconds(pid) - cpuStart;
+    std::vector<double> windows;
+    double windowStart = cpuStart;
+    while (wall.elapsed() < seconds * 1000.0) {
+        Delay(std::min(10.0, seconds - wall.elapsed() / 1000.0));
+        const double now = CpuSeconds(pid);
+        if (now < 0 || cpuStart < 0) {
+            std::fprintf(stderr, "the recorder ended early\n");
+            return 1;
+        }
+        windows.push_back(now - windowStart);
+        windowStart = now;
+    }
+    const double cpu = windowStart - cpuStart;
     const double wallSeconds = wall.elapsed() / 1000.0;
     Report("headless recording", wallSeconds, cpu, " (target < 0.1%)");
+    std::sort(windows.begin(), windows.end());
+    std::printf("  per 10 s: lowest %.3f%%, median %.3f%%, highest %.3f%% of one core\n",
+                100.0 * windows.front() / 10.0, 100.0 * windows[windows.size() / 2] / 10.0,
+                100.0 * windows.back() / 10.0);
 
     // The meter goes away: the recorder waits for it, pinging every 0.2 s.
     meter.terminate();

@@ -84,9 +84,12 @@ bool MeterLink::waitForMeter() {
             sinceReopen.start();
             port_.open(comPort_);
         }
-        if (port_.isOpen())
+        // With the port open the meter is pinged every 0.2 s; without one there is nothing to
+        // do until the next look for its device.
+        const bool open = port_.isOpen();
+        if (open)
             port_.write(QByteArray(1, Command::Poll));
-        if (Delay(AfterPoll) == DelayResult::Closing)
+        if (Delay(open ? AfterPoll : spacing / 1000.0) == DelayResult::Closing)
             return false;
         if (port_.isOpen() && port_.bytesWaiting() > 0)
             return true; // the next poll empties the buffer first
