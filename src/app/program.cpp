@@ -73,6 +73,8 @@ Program::~Program()
 }
 
 FileList* Program::fileList() const { return fileLists_->window(); }
+RealTimeSLM* Program::realTimeGraph() const { return graph_; }
+ListPlot* Program::listPlot() const { return plot_; }
 
 ListHooks Program::listHooks()
 {

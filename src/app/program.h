@@ -29,8 +29,8 @@ public:
     Recorder& recorder() { return *recorder_; }
     RealTimeList* realTimeList() const { return realTimeList_; }
     FileList* fileList() const;
-    RealTimeSLM* realTimeGraph() const { return graph_; }
-    ListPlot* listPlot() const { return plot_; }
+    RealTimeSLM* realTimeGraph() const;
+    ListPlot* listPlot() const;
 
 private:
     ListHooks listHooks();

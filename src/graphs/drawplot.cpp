@@ -52,6 +52,8 @@ DrawPlotEnd DrawPlot(ListPlot& window, ListWindow* list, int eventSliceMs)
 {
     if (window.drawing_)
         return DrawPlotEnd::Busy;
+    if (window.closed_)
+        return DrawPlotEnd::WindowGone;
     QPointer<ListPlot> plot(&window);
     QPointer<ListWindow> source(list);
     if (!ListUsable(source))
@@ -100,7 +102,7 @@ DrawPlotEnd DrawPlot(ListPlot& window, ListWindow* list, int eventSliceMs)
                 }
                 window.update();
                 QCoreApplication::processEvents();
-                if (!plot) {
+                if (!plot || window.closed_) {
                     end = DrawPlotEnd::WindowGone;
                     break;
                 }
@@ -142,6 +144,8 @@ DrawPlotEnd DrawPlot(ListPlot& window, ListWindow* list, int eventSliceMs)
     if (!plot)
         return DrawPlotEnd::WindowGone;
     window.drawing_ = false;
+    if (window.closed_)
+        return DrawPlotEnd::WindowGone;
     window.setWindowTitle(caption);
     window.update();
     return end;

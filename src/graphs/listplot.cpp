@@ -129,7 +129,7 @@ void ListPlot::paintEvent(QPaintEvent*) { surface_.paint(this); }
 void ListPlot::closeEvent(QCloseEvent* event)
 {
     Timer1->stop();
-    ++epoch_; // a drawing that runs ends at its next look at the events
+    closed_ = true; // a drawing that runs ends at its next look at the events
     state_.PlotOpen = false;
     event->accept();
 }
@@ -137,21 +137,17 @@ void ListPlot::closeEvent(QCloseEvent* event)
 void ListPlot::Form_Resize()
 {
     ++epoch_;
-    surface_.resize(size());
 
-    // Snap back to the smallest outer size; the resize that follows draws the frame.
+    // Snap back to the smallest outer size. The window may or may not see that resize as
+    // an event of its own before this one goes on, so this one draws at the new size.
     const QSize outer = frameGeometry().size();
     const QSize least = minimumOuterSize();
-    if (outer.width() < least.width() || outer.height() < least.height()) {
-        const QSize before = size();
+    if (outer.width() < least.width() || outer.height() < least.height())
         resize(size() + (outer.expandedTo(least) - outer));
-        if (size() != before)
-            return;
-    }
 
+    surface_.resize(size());
     g_ = PlotGeometry(size());
     PMessage->hide();
-    surface_.clear();
     drawFrame();
 
     // The records follow two seconds later, once the window has settled.

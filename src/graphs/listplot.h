@@ -45,6 +45,7 @@ public:
     // Advanced by every resize, OK and close: a drawing started before it ends.
     int drawingEpoch() const { return epoch_; }
     bool drawing() const { return drawing_; }
+    bool isClosed() const { return closed_; }
 
     QToolBar* Toolbar1 = nullptr;
     QFrame* PMessage = nullptr;
@@ -75,4 +76,5 @@ private:
     ChartGeometry g_;
     int epoch_ = 0;
     bool drawing_ = false;
+    bool closed_ = false;
 };

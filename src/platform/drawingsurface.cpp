@@ -50,6 +50,8 @@ QFont DrawingSurface::chartFont()
                       QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(11); // 8.25 points at 96 dots per inch
+    // Crisp glyphs as on the meter's own charts: every pixel black or background.
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 

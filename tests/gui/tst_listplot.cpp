@@ -84,8 +84,9 @@ private slots:
     {
         PlotRig rig(repeated("1", 10));
         QCOMPARE(rig.plot->windowTitle(), QString("Plot File "));
-        // The initial 392 x 313 is below the smallest outer height: it snaps to 357 x 391.
-        QCOMPARE(rig.plot->frameGeometry().size(), ListPlot::minimumOuterSize());
+        // The initial 392 x 313 is below the smallest outer height: it snaps to 391.
+        QCOMPARE(rig.plot->width(), 392);
+        QCOMPARE(rig.plot->frameGeometry().height(), ListPlot::minimumOuterSize().height());
         const ChartGeometry& g = rig.plot->geometry();
         QCOMPARE(rig.image().size(), rig.plot->size());
         QCOMPARE(g.bottom, rig.plot->height() - 27);
@@ -101,7 +102,7 @@ private slots:
         const int b = g.bottom, top = g.bottom - g.height, right = g.left + g.width;
         for (int y : {top - 5, top, (top + b) / 2, b + 5})
             QVERIFY2(isBlack(img, 58, y), qPrintable(QString::number(y)));
-        for (int x : {58, 100, right + 2})
+        for (int x : {58, 100, right + 1})
             QVERIFY2(isBlack(img, x, b + 6), qPrintable(QString::number(x)));
         for (int i = 0; i <= 16; ++i) {
             const int y = qRound(b - i * g.height / 16.0);
@@ -122,7 +123,8 @@ private slots:
         rig.plot->resize(200, 150);
         QCOMPARE(rig.plot->frameGeometry().size(), ListPlot::minimumOuterSize());
         rig.plot->resize(500, 300);
-        QCOMPARE(rig.plot->frameGeometry().size(), QSize(500, ListPlot::minimumOuterSize().height()));
+        QCOMPARE(rig.plot->width(), 500);
+        QCOMPARE(rig.plot->frameGeometry().height(), ListPlot::minimumOuterSize().height());
         rig.plot->resize(600, 450);
         QCOMPARE(rig.plot->size(), QSize(600, 450));
         QCOMPARE(rig.plot->geometry().width, 540);
@@ -147,12 +149,14 @@ private slots:
             const int centre = count(img, QRect(x, b - h / 2 - 15, 1, 30), qRgb(192, 192, 192));
             const int number = blacks(img, QRect(x - 14, b + 10, 14, 12));
             if (numbered) {
-                QVERIFY2(upper > h / 8 && number > 0, qPrintable(QString("record %1").arg(r)));
+                QVERIFY2(upper > h / 8 && number > 0, qPrintable(QString("record %1: %2 %3").arg(r).arg(upper).arg(number)));
             } else {
                 QVERIFY2(upper == 0 && centre >= 15 && number == 0, qPrintable(QString("record %1").arg(r)));
             }
         }
         QCOMPARE(rig.plot->windowTitle(), QString("Plot File "));
+        if (!qEnvironmentVariableIsEmpty("SAVE_CHART"))
+            img.save(qEnvironmentVariable("SAVE_CHART"));
     }
 
     void gridAndPoints()

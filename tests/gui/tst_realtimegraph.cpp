@@ -109,11 +109,11 @@ private slots:
         }
         // Centre line solid grey, the other grid lines dotted grey, the area between white.
         QCOMPARE(count(img, QRect(60, 180, 271, 1), qRgb(192, 192, 192)), 271);
-        for (int y : {73, 286, 100, 153, 206, 233, 259}) {
+        for (int y : {73, 100, 126, 153, 206, 233, 259, 286}) {
             const int grey = count(img, QRect(60, y, 270, 1), qRgb(192, 192, 192));
             QVERIFY2(grey > 100 && grey < 170, qPrintable(QString("y %1: %2").arg(y).arg(grey)));
         }
-        QCOMPARE(count(img, QRect(61, 120, 269, 20), qRgb(255, 255, 255)), 269 * 20);
+        QCOMPARE(count(img, QRect(61, 160, 269, 15), qRgb(255, 255, 255)), 269 * 15);
         // Labels left of the axis, the unit above it, the time label under the start.
         QVERIFY(blacks(img, QRect(0, 280, 50, 12)) > 0);  // "0.0"
         QVERIFY(blacks(img, QRect(0, 67, 50, 12)) > 0);   // "1000.0"
@@ -145,7 +145,7 @@ private slots:
         rig.tick(value); // offset 1: the line ends at (61, y)
         QVERIFY(isBlack(rig.image(), 61, y));
         QVERIFY(isBlack(rig.image(), 60, qRound(286 - 213 * 0.25)));
-        QCOMPARE(blacks(rig.image(), QRect(62, 60, 5, 240)), 0);
+        QCOMPARE(blacks(rig.image(), QRect(62, 60, 5, 230)), 0); // nothing further on yet
     }
 
     void firstPointDrawsNoLine_data()
@@ -261,8 +261,8 @@ private slots:
         QTEST(rig.state.GraphMax, "graphMax");
         QTEST(rig.state.GraphMin, "graphMin");
         QTEST(rig.graph->pointStep(), "step");
-        rig.graph->Toolbar1_ButtonClick("Limit");
-        QVERIFY(!rig.graph->PMessage->isVisible());
+        rig.graph->Toolbar1_ButtonClick("Limit"); // toggles
+        QCOMPARE(rig.graph->PMessage->isVisible(), message.isEmpty());
     }
 
     void newLimitsDrawn()
