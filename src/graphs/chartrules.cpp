@@ -2,8 +2,6 @@
 
 #include "meter/leadingnumber.h"
 
-#include <QByteArray>
-
 #include <cmath>
 
 namespace {
@@ -28,9 +26,15 @@ double TextValue(QStringView text)
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
-    // Only the first few dozen characters can belong to a number worth reading.
-    const QByteArray bytes = text.mid(i, 64).toLatin1();
-    return LeadingNumber(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // Only the first few dozen characters can belong to a number worth reading; they are
+    // copied to a buffer of bytes (anything but ASCII ends the number).
+    char bytes[64];
+    std::size_t n = 0;
+    for (; i < text.size() && n < sizeof bytes; ++i, ++n) {
+        const char16_t c = text[i].unicode();
+        bytes[n] = c < 0x80 ? static_cast<char>(c) : '\0';
+    }
+    return LeadingNumber(std::string_view(bytes, n));
 }
 
 double GraphPointHeight(QStringView text, double min, double max, double plotHeight)

@@ -9,10 +9,71 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace {
 constexpr qint64 CaptionSliceMs = 100; // the progress in the caption changes this often
 
 using Style = DrawingSurface::Style;
+
+// The data line, gathered to be drawn in one go. Where many records share a pixel column (a
+// long list in a narrow window), the segments inside that column become one vertical span:
+// a connected line inside one column covers exactly the pixels between its lowest and its
+// highest point there, so the picture stays the same with far fewer lines.
+class DataLine {
+public:
+    void moveTo(QPointF p)
+    {
+        closeColumn();
+        startColumn(p);
+    }
+    void lineTo(QPointF p)
+    {
+        if (!started_) {
+            startColumn(p);
+            return;
+        }
+        if (std::round(p.x()) == column_) {
+            low_ = std::min(low_, p.y());
+            high_ = std::max(high_, p.y());
+            last_ = p;
+            return;
+        }
+        closeColumn();
+        lines_.append(QLineF(last_, p));
+        startColumn(p);
+    }
+    // The lines so far; the line goes on from its last point.
+    QList<QLineF> take()
+    {
+        closeColumn();
+        if (started_)
+            startColumn(last_);
+        return std::exchange(lines_, {});
+    }
+
+private:
+    void startColumn(QPointF p)
+    {
+        started_ = true;
+        column_ = std::round(p.x());
+        low_ = high_ = p.y();
+        last_ = p;
+    }
+    void closeColumn()
+    {
+        if (started_ && high_ != low_)
+            lines_.append(QLineF(column_, low_, column_, high_));
+        low_ = high_ = last_.y();
+    }
+
+    QList<QLineF> lines_;
+    bool started_ = false;
+    double column_ = 0, low_ = 0, high_ = 0;
+    QPointF last_;
+};
 
 bool ListUsable(const QPointer<ListWindow>& list) { return list && !list->isClosed(); }
 
@@ -80,15 +141,13 @@ DrawPlotEnd DrawPlot(ListPlot& window, ListWindow* list, int eventSliceMs)
 
         // Data lines are gathered and drawn together; a mark goes on top of the lines
         // before it, as the lines after it go on top of the mark.
-        QList<QLineF> pending;
+        DataLine line;
         const auto flush = [&] {
             s.setDrawStyle(Style::Solid);
             s.setForeColor(Qt::black);
-            s.lines(pending);
-            pending.clear();
+            s.lines(line.take());
         };
         bool havePrevious = false;
-        QPointF previous;
         QElapsedTimer events, progress;
         events.start();
         progress.start();
@@ -127,8 +186,9 @@ DrawPlotEnd DrawPlot(ListPlot& window, ListWindow* list, int eventSliceMs)
             const double v = TextValue(model.data(model.index(int(r - 1), 2), Qt::DisplayRole).toString());
             const QPointF point(x, g.bottom - PlotPointHeight(v, min, max, g.height));
             if (havePrevious && xOffset != 0)
-                pending.append(QLineF(previous, point));
-            previous = point;
+                line.lineTo(point);
+            else
+                line.moveTo(point);
             havePrevious = true;
 
             const RecordMark mark = PlotRecordMark(r - from + 1, span);
