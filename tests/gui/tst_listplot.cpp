@@ -181,6 +181,25 @@ private slots:
         QCOMPARE(blacks(img, QRect(302, top - 6, 58, g.height + 9)), 0);
     }
 
+    void denseListFillsEveryColumn()
+    {
+        // Ten records a pixel column, swinging from the bottom line to the top line: every
+        // column of the range is black from top to bottom.
+        QStringList values;
+        for (int i = 0; i < 2700; ++i)
+            values << (i % 2 ? "2" : "0");
+        PlotRig rig(values);
+        QCOMPARE(rig.draw(), DrawPlotEnd::Drawn);
+        const ChartGeometry& g = rig.plot->geometry();
+        QCOMPARE(g.width, 330);
+        const int columns = 2700 * 330 / 2700;
+        for (int x = 61; x < 60 + columns - 1; ++x) {
+            const int black = blacks(rig.image(), QRect(x, g.bottom - g.height, 1, g.height + 1));
+            QVERIFY2(black == g.height + 1, qPrintable(QString("x %1: %2").arg(x).arg(black)));
+        }
+        QCOMPARE(blacks(rig.image(), QRect(60 + columns + 1, 80, 30, 200)), 0);
+    }
+
     void emptyRangeDrawsOnBottomLine()
     {
         // A unit without bounds on the first plot: Max = Min = 0.
