@@ -324,8 +324,10 @@ bool RealTimeSLM::eventFilter(QObject* watched, QEvent* event)
             CmdOK_Click();
         return true;
     }
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->text().isEmpty())
-        return false; // focus moves and cursor keys work as usual
+    // Focus moves, cursor keys and the editing shortcuts (select all, copy, undo) work as usual.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->text().isEmpty() ||
+        (key->modifiers() & Qt::ControlModifier))
+        return false;
     const EntryKind kind = watched == TxtCounts ? EntryKind::Count : EntryKind::Value;
     return !EntryKeyAccepted(key->text().at(0), kind);
 }
