@@ -297,6 +297,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), rig.graph->TxtCounts);
         QTest::keyClicks(rig.graph->TxtCounts, "5-.4");
         QCOMPARE(rig.graph->TxtCounts->text(), QString("54"));
+        QTest::keyClick(rig.graph->TxtCounts, Qt::Key_A, Qt::ControlModifier); // select all still works
+        QTest::keyClicks(rig.graph->TxtCounts, "5x4");
+        QCOMPARE(rig.graph->TxtCounts->text(), QString("54"));
         QTest::keyClick(rig.graph->TxtCounts, Qt::Key_Return); // acts as OK
         QVERIFY(rig.dialogs.asked.isEmpty());
         QCOMPARE(rig.state.GraphMax, 90.0);
