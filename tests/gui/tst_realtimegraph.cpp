@@ -12,6 +12,8 @@
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,46 +356,46 @@ private slots:
         QVERIFY(!rig.state.GraphOpen);
     }
 
-    // The units change while the graph's own message box is open: the graph goes from the
-    // screen at once and is deleted once the box has returned, which then touches nothing.
-    void unitChangeWithRealMessageBoxOpen()
+    // The units change while one of the graph's own dialogs is open (a real one, a child of
+    // the graph): the graph goes from the screen at the next tick and is deleted once the
+    // dialog has returned, which then touches nothing.
+    void unitChangeWithRealDialogOpen_data()
     {
-        QtDialogs real;
-        GraphRig rig(&real);
-        rig.graph->Timer1->start();
-        bool sawBox = false;
-        QTimer::singleShot(50, [&] {
-            rig.state.CurrentReading.Unit1 = "V";
-            QTimer::singleShot(1500, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                sawBox = box != nullptr;
-                if (box)
-                    box->accept();
-            });
-        });
-        rig.limits("5", "5", "27"); // the Value message, answered by the timer above
-        QVERIFY(sawBox);
-        QVERIFY(!rig.state.GraphOpen);
-        QTRY_VERIFY(rig.graph.isNull());
+        QTest::addColumn<bool>("print");
+        QTest::newRow("message box") << false;
+        QTest::newRow("print dialog") << true;
     }
 
-    void unitChangeWithRealPrintDialogOpen()
+    void unitChangeWithRealDialogOpen()
     {
+        QFETCH(bool, print);
         QtDialogs real;
         GraphRig rig(&real);
         rig.graph->Timer1->start();
-        bool sawDialog = false;
-        QTimer::singleShot(50, [&] {
+        bool hiddenWhileOpen = false;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
             rig.state.CurrentReading.Unit1 = "V";
-            QTimer::singleShot(1500, [&] {
-                QWidget* dialog = QApplication::activeModalWidget();
-                sawDialog = dialog != nullptr;
-                if (auto* d = qobject_cast<QDialog*>(dialog))
-                    d->reject();
-            });
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // Answered once the tick has seen the new unit (or after a bound).
+            if (!rig.state.GraphOpen || waited.elapsed() > 5000) {
+                hiddenWhileOpen = rig.graph && !rig.graph->isVisible();
+                dialog->reject();
+            }
         });
-        rig.graph->Toolbar1_ButtonClick("Print");
-        QVERIFY(sawDialog);
+        poll.start();
+        if (print)
+            rig.graph->Toolbar1_ButtonClick("Print");
+        else
+            rig.limits("5", "5", "27"); // the Value message
+        poll.stop();
+        QVERIFY(hiddenWhileOpen);
+        QVERIFY(!rig.state.GraphOpen);
         QTRY_VERIFY(rig.graph.isNull());
     }
 
