@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace {
 using Style = DrawingSurface::Style;
 
@@ -216,8 +218,9 @@ void ListPlot::CmdOK_Click()
     }
     state_.PlotMin = a;
     state_.PlotMax = b;
-    // Records are counted in whole numbers; a typed fraction counts as the record it falls in.
-    state_.PlotFrom = static_cast<qint64>(f);
+    // Records are counted in whole numbers; a typed fraction counts as the record it falls in
+    // (and one below the first record as the first).
+    state_.PlotFrom = std::max<qint64>(1, static_cast<qint64>(f));
     state_.PlotTo = static_cast<qint64>(t);
     state_.PlotSpan = state_.PlotTo - state_.PlotFrom + 1;
     PMessage->hide();

@@ -262,6 +262,16 @@ private slots:
         }
     }
 
+    void fractionalRecordsCountWhole()
+    {
+        PlotRig rig(repeated("1", 10));
+        rig.limits("0", "2", "0.5", "9.7");
+        QVERIFY(rig.dialogs.asked.isEmpty());
+        QCOMPARE(rig.state.PlotFrom, 1);
+        QCOMPARE(rig.state.PlotTo, 9);
+        QCOMPARE(rig.draw(), DrawPlotEnd::Drawn);
+    }
+
     void drawsTwoSecondsAfterResize()
     {
         PlotRig rig(repeated("1", 10));
