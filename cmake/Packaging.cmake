@@ -34,6 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Qt 6 runtime libraries and the platform plugins that show the windows.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libc6 (>= 2.35), libstdc++6 (>= 11), libgcc-s1 (>= 3.0)")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+# The charts are drawn in a serif face with the metrics of Times; the icons go in hicolor.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, hicolor-icon-theme")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
