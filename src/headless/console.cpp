@@ -17,7 +17,10 @@ Console Console::standard() {
     c.err = [](const QString& line) { Put(stderr, QStringLiteral("radozodi-panel: ") + line, "\n"); };
     if (::isatty(STDERR_FILENO))
         c.progress = [](const QString& text) {
-            Put(stderr, QStringLiteral("\r") + text + QStringLiteral("\x1b[K"), "");
+            // Over the previous progress text; a final line end stays after the text.
+            const bool last = text.endsWith(QLatin1Char('\n'));
+            Put(stderr, QStringLiteral("\r") + (last ? text.chopped(1) : text) + QStringLiteral("\x1b[K"),
+                last ? "\n" : "");
         };
     return c;
 }

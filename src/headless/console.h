@@ -9,7 +9,8 @@
 struct Console {
     std::function<void(const QString&)> out; // one value line
     std::function<void(const QString&)> err; // one message line
-    // Progress shown in place on a terminal ("\r" and no line end); does nothing when unset.
+    // Progress shown in place on a terminal, each text over the one before; a text that ends
+    // in a line end is the last. Unset when standard error is no terminal.
     std::function<void(const QString&)> progress;
 
     // stdout and stderr; progress only when stderr is a terminal.
