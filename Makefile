@@ -2,12 +2,13 @@
 # `make test` and `make demo` install whatever Debian packages are missing first.
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev \
-            poppler-utils locales xauth xvfb fonts-liberation2
+            poppler-utils locales xauth xvfb fonts-liberation2 \
+            appstream desktop-file-utils
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps build test demo bench fuzz clean
+.PHONY: all deps build test demo bench fuzz clean install package
 
 all: build
 
@@ -41,6 +42,15 @@ demo: build
 	@$(BUILD)/radozodi-vmeter --com 1 & vm=$$!; \
 	trap 'kill $$vm 2>/dev/null' EXIT INT TERM; \
 	sleep 0.5; $(BUILD)/radozodi-panel
+
+# Installs into PREFIX (default /usr/local); DESTDIR stages it elsewhere.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/radozodi-panel_<version>_<arch>.deb: `sudo apt install ./<it>`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do \

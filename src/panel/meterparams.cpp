@@ -8,8 +8,8 @@
 #include "platform/dialogs.h"
 #include "recording/inputparse.h"
 #include "serial/commands.h"
+#include "serial/confirmedwrite.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 
 namespace {
@@ -66,26 +66,15 @@ void Panel::IdCode()
     }
 
     // The meter does not answer a write: read the code back until it agrees.
-    QElapsedTimer elapsed;
-    elapsed.start();
+    bool kept = false;
+    result = WriteConfirmed(rs232, state_, AddrIdCode, *code, IdAgreementBoundMs, &kept);
+    if (result == Rs232::Result::Closing)
+        return;
     QString failure;
-    for (;;) {
-        result = rs232.WriteExchange(AddrIdCode, *code);
-        if (result == Rs232::Result::Ok)
-            result = rs232.ReadExchange(AddrIdCode);
-        if (result == Rs232::Result::Closing)
-            return;
-        if (result != Rs232::Result::Ok) {
-            failure = rs232.message();
-            break;
-        }
-        if (state_.MeterReply == *code)
-            break;
-        if (elapsed.elapsed() >= IdAgreementBoundMs) {
-            failure = QStringLiteral("The meter did not keep the ID code %1, try again").arg(*code);
-            break;
-        }
-    }
+    if (result != Rs232::Result::Ok)
+        failure = rs232.message();
+    else if (!kept)
+        failure = QStringLiteral("The meter did not keep the ID code %1, try again").arg(*code);
     if (!failure.isEmpty()) {
         dialogs_.message(this, failure);
         if (ShuttingDown())

@@ -56,7 +56,9 @@ void Recorder::Timer2_Timer() {
 
     if (c_.LblTime)
         c_.LblTime->setText(clock_.now().toString(QStringLiteral("hh:mm:ss")));
-    const QString text = RecordText(clock_.now(), caption(c_.LblValue), caption(c_.LblVal));
+    const auto [value1, value2] =
+        c_.displayTexts ? c_.displayTexts() : std::pair{caption(c_.LblValue), caption(c_.LblVal)};
+    const QString text = RecordText(clock_.now(), value1, value2);
     if (state_.Recording)
         recordSample(text);
     if (state_.ListOpen)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 struct AppState;
 class Clock;
@@ -30,6 +31,10 @@ struct RecorderControls {
     QPointer<QPushButton> CmdSaveStop;
     QPointer<QWidget> PicSampling; // the sampling panel
     QPointer<QWidget> parent;      // parent of the dialogs
+
+    // The two display texts a sample records. Unset: the captions of LblValue and LblVal.
+    // The command line, which has no labels, hands in the decoded reading's texts.
+    std::function<std::pair<QString, QString>()> displayTexts;
 
     // The toolbar key "Save" shows the recording picture (true) or the idle one (false).
     std::function<void(bool recording)> setToolbarSave;

@@ -1,0 +1,52 @@
+// The command line of radozodi-panel: without arguments the program opens its windows;
+// with --headless it runs one task against the meter without any window or display:
+// recording to a data file, reading out the logger, printing and setting the meter's
+// parameters. Parsing is pure, so every argument error is tested without a meter.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Exit status of a headless run.
+enum class ExitCode {
+    Ok = 0,
+    Failure = 1,   // the meter refused or broke off an exchange
+    Usage = 2,     // a bad argument
+    Port = 3,      // the COM port cannot be opened
+    NoMeter = 4,   // nothing answers on the port
+    File = 5,      // a file or folder cannot be written (full disk, no permission, ...)
+    MeterBusy = 6, // the meter is logging (RECORD): its logger and clock are left alone
+};
+
+enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock };
+
+struct CommandLine {
+    Task task = Task::Help;
+    int comPort = 1;
+    QString path;             // record: the data file; logger: the folder for the data sets
+    int interval = 2;         // record: seconds between samples, 1..86400
+    qint64 records = 0;       // record: stop after this many records; 0: until stopped
+    qint64 duration = 0;      // record: stop after this many seconds; 0: until stopped
+    bool overwrite = false;   // record, logger: replace existing files
+    std::optional<int> value; // id, sampling: the value to write
+    bool setClock = false;    // clock: set the meter's clock to the PC's
+};
+
+struct ParsedCommandLine {
+    std::optional<CommandLine> line; // unset on an error
+    QString error;                   // what is wrong, for stderr
+};
+
+// Whether these arguments (argv without the program's name) ask for the command line rather
+// than the windows: --headless, --help, -h or --version anywhere.
+bool WantsCommandLine(const QStringList& args);
+
+// Parses the arguments after the program's name.
+ParsedCommandLine ParseCommandLine(const QStringList& args);
+
+// A COM number as "3" or "COM3" (any case), 1..16.
+std::optional<int> ParseComPort(const QString& text);
+
+QString HelpText();
