@@ -2,34 +2,45 @@
 
 #include <QPrinter>
 
-Dialogs::Answer ScriptedDialogs::message(QWidget*, const QString& text, const QString& title, Icon icon,
+Dialogs::Answer ScriptedDialogs::message(QWidget* parent, const QString& text, const QString& title, Icon icon,
                                          bool okCancel, const QString& detail)
 {
     asked.append({"message", text, title, detail, icon, okCancel, 0});
+    if (real)
+        return real->message(parent, text, title, icon, okCancel, detail);
     return messageAnswers.isEmpty() ? Answer::Ok : messageAnswers.dequeue();
 }
 
-QString ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title, const QString& defaultText)
+QString ScriptedDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
+                               const QString& defaultText)
 {
     asked.append({"input", prompt, title, defaultText, Icon::None, true, 0});
+    if (real)
+        return real->input(parent, prompt, title, defaultText);
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
-QString ScriptedDialogs::openFile(QWidget*, const QString& filter, int filterIndex)
+QString ScriptedDialogs::openFile(QWidget* parent, const QString& filter, int filterIndex)
 {
     asked.append({"open", filter, {}, {}, Icon::None, true, filterIndex});
+    if (real)
+        return real->openFile(parent, filter, filterIndex);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString ScriptedDialogs::saveFile(QWidget*, const QString& filter, int filterIndex, bool overwritePrompt)
+QString ScriptedDialogs::saveFile(QWidget* parent, const QString& filter, int filterIndex, bool overwritePrompt)
 {
     asked.append({"save", filter, {}, overwritePrompt ? "overwrite-prompt" : "", Icon::None, true, filterIndex});
+    if (real)
+        return real->saveFile(parent, filter, filterIndex, overwritePrompt);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer)
+bool ScriptedDialogs::choosePrinter(QWidget* parent, QPrinter& printer)
 {
     asked.append({"printer", pdfPath, {}, {}, Icon::None, true, 0});
+    if (real)
+        return real->choosePrinter(parent, printer);
     if (pdfPath.isEmpty())
         return false;
     printer.setOutputFormat(QPrinter::PdfFormat);

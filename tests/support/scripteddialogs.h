@@ -24,6 +24,9 @@ public:
     QQueue<QString> fileAnswers;   // when empty: cancel (an empty path)
     QString pdfPath;               // printer dialog prints to this PDF file; empty: cancel
     QList<Asked> asked;
+    // When set, every dialog is recorded and then shown for real by this implementation
+    // (tests of what happens while a real dialog runs).
+    Dialogs* real = nullptr;
 
     Answer message(QWidget*, const QString& text, const QString& title, Icon icon, bool okCancel,
                    const QString& detail) override;
