@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/appstate.h"
+#include "logger/logger.h"
 #include "panel/clicklabel.h"
 #include "panel/panel.h"
 #include "panel/segmentdisplay.h"
@@ -55,7 +56,15 @@ Program::Program(AppState& state, Dialogs& dialogs, Clock& clock)
     };
     p.openCommand = [this](bool fromToolbar) { openDataFile(fromToolbar); };
     p.openRealTimeList = [this] { openRealTimeList(); };
-    p.onLinkLost = [this] { recorder_->stopForLinkLoss(); };
+    logger_ = std::make_unique<Logger>(state, dialogs, clock, p, listHooks());
+    p.memoryCommand = [this] { logger_->CmdMemory_Click(); };
+    p.timeSetCommand = [this] { logger_->CmdTimeSet_Click(); };
+    p.rtcCommand = [this] { logger_->openSetup(); };
+
+    p.onLinkLost = [this] {
+        recorder_->stopForLinkLoss();
+        logger_->closeMemory();
+    };
 }
 
 Program::~Program()
@@ -63,6 +72,7 @@ Program::~Program()
     // The list windows belong to no parent; they go with the program.
     delete realTimeList_.data();
     fileLists_.reset();
+    logger_.reset();
 }
 
 FileList* Program::fileList() const { return fileLists_->window(); }

@@ -13,6 +13,7 @@
 class Clock;
 class Dialogs;
 class FileListSlot;
+class Logger;
 class Panel;
 class Recorder;
 struct AppState;
@@ -25,6 +26,7 @@ public:
 
     Panel& panel() { return *panel_; }
     Recorder& recorder() { return *recorder_; }
+    Logger& logger() { return *logger_; }
     RealTimeList* realTimeList() const { return realTimeList_; }
     FileList* fileList() const;
 
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<FileListSlot> fileLists_;
+    std::unique_ptr<Logger> logger_;
     FileDialogSetup cmd1_; // the main window's file dialog: keeps the filter it last had
     QPointer<RealTimeList> realTimeList_;
 };
