@@ -22,9 +22,10 @@
 namespace {
 
 constexpr double AfterCommand = 0.2;
-// The receive loop looks for new bytes this often: 100 wake-ups in the 1 s that 960 bytes take
-// at 9600 baud.
-constexpr double ReceiveStep = 0.01;
+// The receive loop looks for new bytes this often: 10 wake-ups a second keep the program idle
+// while the bytes trickle in at 960 a second, and add at most 0.1 s to the transfer.
+constexpr double ReceiveStep = 0.1;
+constexpr qint64 ProgressEveryMs = 500;
 // After a cancel the meter goes on sending; its bytes are read and dropped until the line has
 // been quiet this long, so that they do not reach the live poll.
 constexpr qint64 QuietMs = 500;
@@ -100,6 +101,9 @@ Logger::End Logger::download()
 
     state_.LoggerImage.clear();
     panel_.Comm1.readAll();
+    transferMs_ = -1;
+    QElapsedTimer transfer;
+    transfer.start();
     if (!panel_.Comm1.write(QByteArray(1, Command::Upload))) {
         failure_ = QStringLiteral("The connection to the meter was lost: %1").arg(panel_.Comm1.failureReason());
         return End::Failed;
@@ -113,6 +117,7 @@ Logger::End Logger::download()
     const End end = receive(length, data);
     if (end == End::Closing)
         return end;
+    transferMs_ = transfer.elapsed();
     listSets(data);
     if (end == End::Done && Delay(settle_) == DelayResult::Closing)
         return End::Closing;
@@ -125,11 +130,22 @@ Logger::End Logger::receive(int length, QByteArray& data)
     data.reserve(length);
     if (memory_)
         memory_->setTransferRunning(true);
+    // The progress text changes about twice a second: each repaint costs more than the bytes.
+    QElapsedTimer shown;
     const auto progress = [&] {
-        if (memory_)
+        if (memory_ && (!shown.isValid() || shown.elapsed() >= ProgressEveryMs || data.size() >= length)) {
             memory_->LblMessage->setText(LoggerProgressText(data.size(), length));
+            shown.start();
+        }
     };
     const auto arrived = [&] { return QStringLiteral("%1 of %2 bytes arrived.").arg(data.size()).arg(length); };
+
+    // The bytes are fetched at each step, not as each one arrives.
+    struct Batch {
+        SerialPort& port;
+        explicit Batch(SerialPort& p) : port(p) { port.setBatchReceive(true); }
+        ~Batch() { port.setBatchReceive(false); }
+    } batch(port);
 
     QElapsedTimer idle;
     idle.start();

@@ -43,6 +43,8 @@ public:
     void setIdleBound(double seconds) { idleBound_ = seconds; }
     // The pause after a transfer before the poll runs again (the meter settles; 3 s).
     void setSettleSeconds(double seconds) { settle_ = seconds; }
+    // How long the last transfer took, from sending "U" to its last byte (ms; -1 for none).
+    qint64 lastTransferMs() const { return transferMs_; }
 
 private:
     enum class End { Done, Failed, Closing };
@@ -64,4 +66,5 @@ private:
     double idleBound_ = 3.0;
     double settle_ = 3.0;
     QString failure_; // the message for a download that ended early
+    qint64 transferMs_ = -1;
 };
