@@ -253,6 +253,48 @@ private slots:
         QCOMPARE(rig.panel().LblComm->text(), QString("COM3"));
     }
 
+    // The user closes the Memory window, or the whole program, in the middle of a transfer: the
+    // download ends without a message and touches nothing that went (run under AddressSanitizer).
+    void closedDuringTransfer_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::newRow("Memory window") << false;
+        QTest::newRow("main window") << true;
+    }
+    void closedDuringTransfer()
+    {
+        QFETCH(bool, mainWindow);
+        LoggerRig rig;
+        QVERIFY(rig.start({}, true));
+        rig.engine().setDataSets({{Start, 3, std::vector<vmeter::LiveReading>(284, Record(0x20, 1234, 2))}});
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            Memory* m = rig.memory();
+            if (!m || m->LblMessage->text().isEmpty())
+                return;
+            watch.stop();
+            if (mainWindow)
+                rig.panel().close();
+            else
+                m->close();
+        });
+        watch.start();
+        QElapsedTimer took;
+        took.start();
+        rig.panel().CmdMemory_Click();
+        QVERIFY(rig.dialogs.asked.isEmpty());
+        QTRY_VERIFY(!rig.memory());
+        if (mainWindow) {
+            QVERIFY(took.elapsed() < 1500); // at once, not after the rest of the transfer
+            return;
+        }
+        QVERIFY(!rig.logger().downloading());
+        QVERIFY(rig.panel().Timer1->isActive());
+        QSignalSpy shown(&rig.panel(), &Panel::readingShown);
+        QVERIFY(shown.wait(3000));
+    }
+
     // The line goes in the middle of a transfer; once the meter is back a new download works.
     void lineLostThenBack()
     {
