@@ -156,8 +156,11 @@ Logger::End Logger::receive(int length, QByteArray& data)
             idle.restart();
             progress();
         }
-        if (data.size() >= length)
+        if (data.size() >= length) {
+            if (memory_)
+                memory_->setTransferRunning(false);
             return End::Done;
+        }
         if (!port.isOpen()) {
             failure_ = QStringLiteral("The connection to the meter was lost during the logger transfer: %1")
                            .arg(arrived());

@@ -75,10 +75,11 @@ QPushButton* Button(const QString& name, const QString& caption, QWidget* parent
     return b;
 }
 
-// A control at a place given in twips, at least as wide as its contents need.
+// A control at a place given in twips; a caption is given at least the room it needs.
 void Place(QWidget* w, int left, int top, int width, int height)
 {
-    w->setGeometry(Twips(left), Twips(top), std::max(Twips(width), w->sizeHint().width()),
+    const bool caption = !qobject_cast<QLineEdit*>(w) && !qobject_cast<QTableView*>(w);
+    w->setGeometry(Twips(left), Twips(top), caption ? std::max(Twips(width), w->sizeHint().width()) : Twips(width),
                    std::max(Twips(height), w->sizeHint().height()));
 }
 
