@@ -2,7 +2,7 @@
 # `make test` and `make demo` install whatever Debian packages are missing first.
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev \
-            poppler-utils locales xauth xvfb
+            poppler-utils locales xauth xvfb fonts-liberation2
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 JOBS        ?= $(shell nproc)

@@ -1,6 +1,8 @@
 #include "app/program.h"
 
 #include "app/appstate.h"
+#include "graphs/listplot.h"
+#include "graphs/realtimeslm.h"
 #include "logger/logger.h"
 #include "panel/clicklabel.h"
 #include "panel/panel.h"
@@ -11,7 +13,7 @@
 #include <QTimer>
 
 Program::Program(AppState& state, Dialogs& dialogs, Clock& clock)
-    : state_(state), dialogs_(dialogs), panel_(std::make_unique<Panel>(state, dialogs, clock))
+    : state_(state), dialogs_(dialogs), clock_(clock), panel_(std::make_unique<Panel>(state, dialogs, clock))
 {
     Panel& p = *panel_;
 
@@ -65,17 +67,24 @@ Program::Program(AppState& state, Dialogs& dialogs, Clock& clock)
         recorder_->stopForLinkLoss();
         logger_->closeMemory();
     };
+
+    // Graphs
+    p.openRealTimeGraph = [this] { openRealTimeGraph(); };
 }
 
 Program::~Program()
 {
-    // The list windows belong to no parent; they go with the program.
+    // The list and graph windows go with the program.
+    delete plot_.data();
+    delete graph_.data();
     delete realTimeList_.data();
     fileLists_.reset();
     logger_.reset();
 }
 
 FileList* Program::fileList() const { return fileLists_->window(); }
+RealTimeSLM* Program::realTimeGraph() const { return graph_; }
+ListPlot* Program::listPlot() const { return plot_; }
 
 ListHooks Program::listHooks()
 {
@@ -83,6 +92,7 @@ ListHooks Program::listHooks()
     hooks.stopRecording = [this] { recorder_->StopRecording(Recorder::Trigger::Other); };
     hooks.timer1Off = [this] { panel_->Timer1->stop(); };
     hooks.timer1On = [this] { panel_->Timer1->start(); };
+    hooks.openPlot = [this] { openPlot(); };
     return hooks;
 }
 
@@ -119,4 +129,24 @@ void Program::openDataFile(bool fromToolbar)
 {
     LoadDataFile(state_, dialogs_, panel_.get(), cmd1_, fromToolbar ? OpenFrom::Toolbar : OpenFrom::Button,
                  *fileLists_, [this] { recorder_->StopRecording(Recorder::Trigger::Button); });
+}
+
+void Program::openRealTimeGraph()
+{
+    // The graph command has set GraphOpen, the graph's units and its limits already.
+    graph_ = new RealTimeSLM(state_, dialogs_, clock_, panel_->LblValue, panel_.get());
+    graph_->setAttribute(Qt::WA_DeleteOnClose);
+    graph_->show();
+}
+
+void Program::openPlot()
+{
+    // "Plot" has set the plot state from the file list; an open plot gives way to the new one.
+    if (plot_) {
+        plot_->close();
+        state_.PlotOpen = true;
+    }
+    plot_ = new ListPlot(state_, dialogs_, panel_.get(), fileList());
+    plot_->setAttribute(Qt::WA_DeleteOnClose);
+    plot_->show();
 }

@@ -13,8 +13,10 @@
 class Clock;
 class Dialogs;
 class FileListSlot;
+class ListPlot;
 class Logger;
 class Panel;
+class RealTimeSLM;
 class Recorder;
 struct AppState;
 
@@ -29,19 +31,26 @@ public:
     Logger& logger() { return *logger_; }
     RealTimeList* realTimeList() const { return realTimeList_; }
     FileList* fileList() const;
+    RealTimeSLM* realTimeGraph() const;
+    ListPlot* listPlot() const;
 
 private:
     ListHooks listHooks();
     void openRealTimeList();
     bool dumpRealTimeList(const QString& path, QString* error);
     void openDataFile(bool fromToolbar);
+    void openRealTimeGraph();
+    void openPlot();
 
     AppState& state_;
     Dialogs& dialogs_;
+    Clock& clock_;
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<FileListSlot> fileLists_;
     std::unique_ptr<Logger> logger_;
     FileDialogSetup cmd1_; // the main window's file dialog: keeps the filter it last had
     QPointer<RealTimeList> realTimeList_;
+    QPointer<RealTimeSLM> graph_;
+    QPointer<ListPlot> plot_;
 };

@@ -1,0 +1,250 @@
+#include "graphs/listplot.h"
+
+#include "app/appstate.h"
+#include "platform/dialogs.h"
+#include "platform/imageprinter.h"
+#include "platform/twips.h"
+#include "recording/listwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+using Style = DrawingSurface::Style;
+
+// A frame of the limit panel: two captions over two text boxes, 64 pixels apart.
+QGroupBox* EntryFrame(const QString& title, int x, const char* captions[2], const char* names[2],
+                      QLineEdit* boxes[2], QWidget* parent)
+{
+    auto* frame = new QGroupBox(title, parent);
+    frame->setAccessibleName(title);
+    frame->setGeometry(x, 0, 137, 89);
+    for (int i = 0; i < 2; ++i) {
+        auto* caption = new QLabel(QString::fromLatin1(captions[i]), frame);
+        caption->setGeometry(8 + 64 * i, 32, 57, 25);
+        auto* box = new QLineEdit(frame);
+        box->setObjectName(QString::fromLatin1(names[i]));
+        box->setAccessibleName(title + u' ' + QString::fromLatin1(captions[i]));
+        box->setGeometry(8 + 64 * i, 56, 57, 21);
+        caption->setBuddy(box);
+        boxes[i] = box;
+    }
+    return frame;
+}
+} // namespace
+
+QSize ListPlot::minimumOuterSize() { return {Twips(5355), Twips(5865)}; }
+
+ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListWindow* list)
+    : QWidget(mainWindow, Qt::Window), state_(state), dialogs_(dialogs), list_(list)
+{
+    setObjectName(QStringLiteral("ListPlot"));
+    setWindowTitle(caption());
+    setAccessibleName(QStringLiteral("Plot File"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setAccessibleName(QStringLiteral("Plot commands"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* key : {"Limit", "Print"}) {
+        QAction* a = Toolbar1->addAction(QString::fromLatin1(key));
+        a->setData(QString::fromLatin1(key));
+        a->setToolTip(QString::fromLatin1(key));
+    }
+    connect(Toolbar1, &QToolBar::actionTriggered, this,
+            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
+
+    buildLimitPanel();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(2000);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &ListPlot::Timer1_Timer);
+
+    // Load: just right of the main window, at the top of the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int top = screen ? screen->availableGeometry().top() : 0;
+    if (mainWindow)
+        move(mainWindow->frameGeometry().left() + mainWindow->frameGeometry().width(), top);
+    TxtT1->setText(PlainNumber(state_.PlotMin));
+    TxtT2->setText(PlainNumber(state_.PlotMax));
+    TxtR1->setText(QStringLiteral("1"));
+    TxtR2->setText(QString::number(state_.PlotCount));
+
+    resize(initialClientSize());
+    surface_.resize(size());
+}
+
+ListPlot::~ListPlot() = default;
+
+void ListPlot::buildLimitPanel()
+{
+    PMessage = new QFrame(this);
+    PMessage->setObjectName(QStringLiteral("PMessage"));
+    PMessage->setAccessibleName(QStringLiteral("Limits"));
+    PMessage->setAutoFillBackground(true);
+    PMessage->setGeometry(32, 40, 337, 97);
+    PMessage->setFont(DrawingSurface::chartFont());
+
+    const char* valueCaptions[2] = {"Min", "Max"};
+    const char* valueNames[2] = {"TxtT1", "TxtT2"};
+    QLineEdit* values[2] = {};
+    EntryFrame(QStringLiteral("Value"), 0, valueCaptions, valueNames, values, PMessage);
+    const char* recordCaptions[2] = {"From", "To"};
+    const char* recordNames[2] = {"TxtR1", "TxtR2"};
+    QLineEdit* records[2] = {};
+    EntryFrame(QStringLiteral("Records"), 144, recordCaptions, recordNames, records, PMessage);
+    TxtT1 = values[0];
+    TxtT2 = values[1];
+    TxtR1 = records[0];
+    TxtR2 = records[1];
+
+    CmdOK = new QPushButton(QStringLiteral("OK"), PMessage);
+    CmdOK->setObjectName(QStringLiteral("CmdOK"));
+    CmdOK->setAccessibleName(QStringLiteral("OK"));
+    CmdOK->setGeometry(288, 56, 41, 33);
+    connect(CmdOK, &QPushButton::clicked, this, &ListPlot::CmdOK_Click);
+    PMessage->hide();
+}
+
+void ListPlot::resizeEvent(QResizeEvent*)
+{
+    Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
+    Form_Resize();
+}
+
+void ListPlot::paintEvent(QPaintEvent*) { surface_.paint(this); }
+
+void ListPlot::closeEvent(QCloseEvent* event)
+{
+    Timer1->stop();
+    closed_ = true; // a drawing that runs ends at its next look at the events
+    state_.PlotOpen = false;
+    event->accept();
+}
+
+void ListPlot::Form_Resize()
+{
+    ++epoch_;
+
+    // Snap back to the smallest outer size. The window may or may not see that resize as
+    // an event of its own before this one goes on, so this one draws at the new size.
+    const QSize outer = frameGeometry().size();
+    const QSize least = minimumOuterSize();
+    if (outer.width() < least.width() || outer.height() < least.height())
+        resize(size() + (outer.expandedTo(least) - outer));
+
+    surface_.resize(size());
+    g_ = PlotGeometry(size());
+    PMessage->hide();
+    drawFrame();
+
+    // The records follow two seconds later, once the window has settled.
+    Timer1->start();
+    update();
+}
+
+void ListPlot::drawFrame()
+{
+    if (!g_.drawable())
+        return;
+    const double l = g_.left, b = g_.bottom, h = g_.height, w = g_.width;
+
+    surface_.setDrawStyle(Style::Solid);
+    surface_.setDrawWidth(2);
+    surface_.setForeColor(Qt::black);
+    surface_.line(l - 2, b + 5, l - 2, b - h - 5);
+    surface_.line(l - 2, b + 6, l + w + 2, b + 6);
+    surface_.setDrawWidth(1);
+
+    QList<QLineF> ticks;
+    for (int i = 0; i <= 16; ++i) {
+        const double y = b - i * h / 16;
+        ticks.append(QLineF(l - 2, y, l - 7, y));
+        if (i % 2 == 0)
+            ticks.append(QLineF(l - 2, y, l - 10, y));
+    }
+    surface_.lines(ticks);
+
+    const double textHeight = surface_.textHeight();
+    for (int i = 0; i <= 8; ++i) {
+        const QString label = PlotAxisLabel(state_.PlotMin + i * (state_.PlotMax - state_.PlotMin) / 8);
+        surface_.text(l - 40 - surface_.textWidth(label) / 4.0, b - i * h / 8 - textHeight / 2, label);
+    }
+    surface_.fillRect(l, b, l + w, b - h, Qt::white);
+    surface_.text(l - 40, b - h - 40, state_.PlotUnit);
+}
+
+void ListPlot::Timer1_Timer()
+{
+    Timer1->stop();
+    DrawPlot(*this, list_);
+}
+
+bool ListPlot::message(const QString& text)
+{
+    QPointer<ListPlot> self(this);
+    dialogs_.message(this, text, {}, Dialogs::Icon::Critical);
+    return !self.isNull();
+}
+
+void ListPlot::CmdOK_Click()
+{
+    const double a = TextValue(TxtT1->text());
+    const double b = TextValue(TxtT2->text());
+    const double f = TextValue(TxtR1->text());
+    const double t = TextValue(TxtR2->text());
+    if (a < state_.PlotLower || a >= b || b > state_.PlotUpper) {
+        message(QStringLiteral("Invalid, ") + PlainNumber(state_.PlotLower) + QStringLiteral(" <= Value <= ") +
+                PlainNumber(state_.PlotUpper));
+        return;
+    }
+    if (f <= 0 || f >= t || t > state_.PlotCount) {
+        message(QStringLiteral("Invalid, 0 <= Records <= ") + QString::number(state_.PlotCount));
+        return;
+    }
+    state_.PlotMin = a;
+    state_.PlotMax = b;
+    // Records are counted in whole numbers; a typed fraction counts as the record it falls in
+    // (and one below the first record as the first).
+    state_.PlotFrom = std::max<qint64>(1, static_cast<qint64>(f));
+    state_.PlotTo = static_cast<qint64>(t);
+    state_.PlotSpan = state_.PlotTo - state_.PlotFrom + 1;
+    PMessage->hide();
+    Form_Resize();
+}
+
+void ListPlot::Toolbar1_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("Limit")) {
+        PMessage->show();
+        TxtT1->setFocus();
+    } else if (key == QLatin1String("Print")) {
+        QPointer<ListPlot> self(this);
+        QPrinter printer(QPrinter::HighResolution);
+        const bool chosen = dialogs_.choosePrinter(this, printer);
+        if (!self || !chosen)
+            return;
+        Toolbar1->hide();
+        PMessage->hide();
+        QString error;
+        const bool printed = PrintImage(printer, surface_.image(), &error);
+        Toolbar1->show();
+        if (!printed)
+            dialogs_.message(this, QStringLiteral("The plot could not be printed."), QStringLiteral("Print"),
+                             Dialogs::Icon::Critical, false, error);
+    }
+}
