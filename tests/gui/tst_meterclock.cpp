@@ -73,6 +73,40 @@ private slots:
         QCOMPARE(rig.engine().count('C'), 1);
     }
 
+    // Pressed while a tick waits for the meter's clock: the setting runs once the tick is done,
+    // and a close hides the dialog at once and ends it then. The two never share the line.
+    void duringATick_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Set") << false;
+        QTest::newRow("close") << true;
+    }
+    void duringATick()
+    {
+        QFETCH(bool, close);
+        LoggerRig rig;
+        QVERIFY(OpenSetup(rig));
+        QPointer<Setup> s = rig.logger().setup();
+        s->LblMeterTime_Click();
+        QTimer::singleShot(50, s, [&] {
+            if (close)
+                s->close();
+            else
+                s->CmdSetTime_Click();
+        });
+        s->Timer1_Timer();
+        QCOMPARE(rig.engine().count('C'), 1);
+        if (close) {
+            QTRY_VERIFY(!s);
+            QCOMPARE(rig.engine().count('D'), 0);
+            QVERIFY(rig.panel().Timer1->isActive());
+        } else {
+            QVERIFY(s);
+            QCOMPARE(rig.engine().count('D'), 1);
+            QVERIFY(rig.engine().received().endsWith("CD" + PcBytes));
+        }
+    }
+
     void setTime_data()
     {
         QTest::addColumn<int>("refusals"); // answers 0x00 before 0xBB
