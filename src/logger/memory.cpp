@@ -237,7 +237,8 @@ bool Memory::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((watched == TxtIDCode || watched == TxtSampling) &&
+        // Delete types no character and passes, as the arrows do.
+        if ((watched == TxtIDCode || watched == TxtSampling) && key->key() != Qt::Key_Delete &&
             (key->key() == Qt::Key_Backspace || DropsKey(key->text())))
             return true;
         if (watched == Grid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

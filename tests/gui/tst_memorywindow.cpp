@@ -111,6 +111,9 @@ private slots:
             QCOMPARE(box->text(), shown);
             QTest::keyClick(box, Qt::Key_Backspace); // dropped too
             QCOMPARE(box->text(), shown);
+            QTest::keyClick(box, Qt::Key_Home);
+            QTest::keyClick(box, Qt::Key_Delete); // takes no character: it deletes
+            QCOMPARE(box->text(), shown.mid(1));
         }
     }
 
