@@ -29,6 +29,7 @@ int wander(int step, int amplitude)
 
 constexpr std::uint8_t kCurrent = 0x20;
 constexpr std::uint8_t kVoltage = 0x40;
+constexpr std::uint8_t kResistance = 0x02;
 constexpr std::uint8_t kHold = 0x04;
 
 } // namespace
@@ -64,7 +65,7 @@ std::vector<LiveReading> DemoReadings()
 std::vector<DataSet> DemoDataSets(const QDateTime& start)
 {
     const std::vector<LiveReading> lap = DemoReadings();
-    std::vector<DataSet> sets(3);
+    std::vector<DataSet> sets(4);
     sets[0] = {start, 3, std::vector<LiveReading>(lap.begin(), lap.begin() + 20)};
     sets[1] = {start.addSecs(3600), 5, std::vector<LiveReading>(lap.end() - 12, lap.end())};
     // A power set: kind 0 gives kW with a power factor (0.87 lagging).
@@ -72,6 +73,14 @@ std::vector<DataSet> DemoDataSets(const QDateTime& start)
     for (int i = 0; i < 8; ++i)
         power.records.push_back(MakeReading(0x30, 2710 + wander(i, 30), 3, 870 + wander(i, 5), 3));
     sets[2] = power;
+    // A resistance check once a minute: a heater element of about 1.23 kOhm warming up.
+    DataSet ohms{start.addDays(1).addSecs(3600), 60, {}};
+    for (int i = 0; i < 6; ++i) {
+        LiveReading r = MakeReading(kResistance, 1228 + 3 * i + wander(i, 2), 3, 0, 0);
+        r.value2[0] = r.value2[1] = 0xEE; // the second display is blank
+        ohms.records.push_back(r);
+    }
+    sets[3] = ohms;
     return sets;
 }
 

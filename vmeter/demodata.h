@@ -20,7 +20,8 @@ LiveReading MakeReading(std::uint8_t function, int value1, int decimals1, int va
 std::vector<LiveReading> DemoReadings();
 constexpr qint64 DemoHoldMs = 1000;
 
-// Three data sets recorded one after the other from start on.
+// Four data sets recorded one after the other from start on: current every 3 s, voltage
+// every 5 s, power every 10 s and resistance once a minute.
 std::vector<DataSet> DemoDataSets(const QDateTime& start);
 // One data set that fills the logger memory to its last address.
 std::vector<DataSet> FullDataSets(const QDateTime& start);

@@ -326,8 +326,12 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
         a.append(char(end & 0xFF));
         a.append(char(parameter(kSamplingAddress)));
         a.append(char(0));
+        if (faultApplies(fault_ == Fault::BadEndAddress))
+            a[1] = a[2] = char(0xFF);
         if (faultApplies(fault_ == Fault::WrongStatusLen))
             a.chop(1);
+        else if (faultApplies(fault_ == Fault::LongStatus))
+            a.append(char(0));
         break;
     }
     case 'U':
@@ -338,7 +342,8 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
             a += QByteArray(16, char(0xFF));
         break;
     case 'C':
-        a = clockBytes(clock(nowMs));
+        a = faultApplies(fault_ == Fault::BadClock) ? QByteArray::fromHex("1AFF00E5BB7F")
+                                                    : clockBytes(clock(nowMs));
         break;
     }
     if (!a.isEmpty() && faultApplies(fault_ == Fault::StaleByte))

@@ -48,6 +48,9 @@ enum class Fault {
     NoAck,          // "R", "W" and "D" are answered with 0x00 instead of 0xBB
     DoubleAck,      // "R", "W" and "D" are answered with 0xBB and one more byte
     WrongStatusLen, // "Y" is answered with 4 bytes
+    LongStatus,     // "Y" is answered with 6 bytes
+    BadEndAddress,  // "Y" reports the end address 0xFFFF, beyond the memory
+    BadClock,       // "C" is answered with bytes that are no BCD date
     TruncatedUpload, // "U" sends half of the memory
     OversizedUpload  // "U" sends 16 bytes more than the memory
 };

@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
         QStringLiteral("HEX14"));
     const QCommandLineOption loggerOpt(
         QStringLiteral("logger"),
-        QStringLiteral("Logger memory: demo (three data sets), empty or full (default demo)."),
+        QStringLiteral("Logger memory: demo (four data sets), empty or full (default demo)."),
         QStringLiteral("demo|empty|full"), QStringLiteral("demo"));
     const QCommandLineOption loggingOpt(QStringLiteral("logging"),
                                         QStringLiteral("The meter logs itself: RECORD is shown "

@@ -23,6 +23,9 @@ constexpr FaultName kFaults[] = {
     {"no-ack", Fault::NoAck, "R, W and D answered with 0x00 instead of 0xBB"},
     {"double-ack", Fault::DoubleAck, "R, W and D answered with two bytes"},
     {"wrong-status-len", Fault::WrongStatusLen, "Y answered with 4 bytes"},
+    {"long-status", Fault::LongStatus, "Y answered with 6 bytes"},
+    {"bad-end-address", Fault::BadEndAddress, "Y reports the end address 0xFFFF"},
+    {"bad-clock", Fault::BadClock, "C answered with bytes that are no BCD date"},
     {"truncated-upload", Fault::TruncatedUpload, "U sends half of the memory"},
     {"oversized-upload", Fault::OversizedUpload, "U sends 16 bytes too many"},
 };

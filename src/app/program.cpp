@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "graphs/listplot.h"
 #include "graphs/realtimeslm.h"
+#include "logger/logger.h"
 #include "panel/clicklabel.h"
 #include "panel/panel.h"
 #include "panel/segmentdisplay.h"
@@ -57,7 +58,15 @@ Program::Program(AppState& state, Dialogs& dialogs, Clock& clock)
     };
     p.openCommand = [this](bool fromToolbar) { openDataFile(fromToolbar); };
     p.openRealTimeList = [this] { openRealTimeList(); };
-    p.onLinkLost = [this] { recorder_->stopForLinkLoss(); };
+    logger_ = std::make_unique<Logger>(state, dialogs, clock, p, listHooks());
+    p.memoryCommand = [this] { logger_->CmdMemory_Click(); };
+    p.timeSetCommand = [this] { logger_->CmdTimeSet_Click(); };
+    p.rtcCommand = [this] { logger_->openSetup(); };
+
+    p.onLinkLost = [this] {
+        recorder_->stopForLinkLoss();
+        logger_->closeMemory();
+    };
 
     // Graphs
     p.openRealTimeGraph = [this] { openRealTimeGraph(); };
@@ -70,6 +79,7 @@ Program::~Program()
     delete graph_.data();
     delete realTimeList_.data();
     fileLists_.reset();
+    logger_.reset();
 }
 
 FileList* Program::fileList() const { return fileLists_->window(); }

@@ -14,6 +14,7 @@ class Clock;
 class Dialogs;
 class FileListSlot;
 class ListPlot;
+class Logger;
 class Panel;
 class RealTimeSLM;
 class Recorder;
@@ -27,6 +28,7 @@ public:
 
     Panel& panel() { return *panel_; }
     Recorder& recorder() { return *recorder_; }
+    Logger& logger() { return *logger_; }
     RealTimeList* realTimeList() const { return realTimeList_; }
     FileList* fileList() const;
     RealTimeSLM* realTimeGraph() const;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<Panel> panel_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<FileListSlot> fileLists_;
+    std::unique_ptr<Logger> logger_;
     FileDialogSetup cmd1_; // the main window's file dialog: keeps the filter it last had
     QPointer<RealTimeList> realTimeList_;
     QPointer<RealTimeSLM> graph_;

@@ -11,25 +11,33 @@
 #include "serial/confirmedwrite.h"
 
 #include <QFrame>
+#include <QTimer>
 
 namespace {
 // How long the ID code is written and read back before the user is told it did not take.
 constexpr qint64 IdAgreementBoundMs = 5000;
 } // namespace
 
-bool Panel::takeLine()
+bool Panel::takeLine(bool keepSampleTick)
 {
     if (sequenceBusy_)
         return false;
     sequenceBusy_ = true;
-    stopTimers();
+    if (keepSampleTick) {
+        Timer1->stop();
+        ++lineEpoch_; // a poll waiting now must not read this sequence's bytes
+    } else {
+        stopTimers();
+    }
     return true;
 }
 
 void Panel::releaseLine()
 {
     sequenceBusy_ = false;
-    startTimers();
+    Timer1->start();
+    if (!Timer2->isActive())
+        Timer2->start();
 }
 
 void Panel::IdCode()

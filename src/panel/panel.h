@@ -75,6 +75,12 @@ public:
     // Whether closing the window also quits the application (tests keep it running).
     void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
 
+    // The line for a sequence other than the poll (ID code, sampling time, logger, clock):
+    // false while another sequence has it. Taking it stops the live poll, and the sample tick
+    // too unless keepSampleTick; releasing it starts both again.
+    bool takeLine(bool keepSampleTick = false);
+    void releaseLine();
+
     bool pollInProgress() const { return pollBusy_; }
     bool sequenceInProgress() const { return sequenceBusy_; }
     qint64 framesDecoded() const { return framesDecoded_; }
@@ -181,8 +187,6 @@ private:
     // Commands that talk to the meter (commands.cpp, meterparams.cpp).
     void IdCode();
     void MeterSamplingTime();
-    bool takeLine(); // false when another sequence runs
-    void releaseLine();
 
     AppState& state_;
     Dialogs& dialogs_;

@@ -6,6 +6,7 @@
 #include "platform/portmap.h"
 
 #include <QSerialPort>
+#include <QSocketNotifier>
 
 namespace {
 
@@ -125,6 +126,22 @@ void SerialPort::pullPending()
     }
 }
 
+void SerialPort::setBatchReceive(bool on)
+{
+    batch_ = on;
+    applyBatchReceive();
+}
+
+void SerialPort::applyBatchReceive()
+{
+    // QSerialPort watches its descriptor with a read notifier of its own, and switches it on
+    // again at every read; reads go on through waitForReadyRead(0) in pullPending().
+    for (QSocketNotifier* n : port_->findChildren<QSocketNotifier*>()) {
+        if (n->type() == QSocketNotifier::Read && n->isEnabled() == batch_)
+            n->setEnabled(!batch_);
+    }
+}
+
 QByteArray SerialPort::readAll()
 {
     if (!port_->isOpen())
@@ -132,7 +149,10 @@ QByteArray SerialPort::readAll()
     pullPending();
     if (!port_->isOpen())
         return {};
-    return port_->readAll();
+    const QByteArray bytes = port_->readAll();
+    if (batch_)
+        applyBatchReceive();
+    return bytes;
 }
 
 qint64 SerialPort::bytesWaiting()

@@ -35,6 +35,11 @@ public:
     // Sends the bytes. False when the port is not open or the write failed (the port is then closed).
     bool write(const QByteArray& bytes);
 
+    // Batch receiving, for a long transfer that the caller reads at its own pace: the event loop
+    // no longer wakes for every byte as it arrives (at 9600 baud, up to a thousand times a
+    // second); readAll() and bytesWaiting() still fetch everything the system holds.
+    void setBatchReceive(bool on);
+
 signals:
     // The line failed while open (hang-up, adapter pulled). The port is already closed.
     void lost(const QString& reason);
@@ -42,6 +47,7 @@ signals:
 private:
     void fail(const QString& reason);
     void pullPending();
+    void applyBatchReceive();
 
     QSerialPort* port_ = nullptr;
     int comPort_ = 0;
@@ -50,4 +56,5 @@ private:
     QString hint_;
     bool configuring_ = false; // setting the modem lines, which ptys do not have
     bool failing_ = false;     // closing after a line failure: report it once
+    bool batch_ = false;       // batch receiving: no wake-up for every byte
 };

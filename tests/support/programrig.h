@@ -50,11 +50,11 @@ struct ProgramRig {
 
     Panel& panel() { return program->panel(); }
 
-    // Starts the meter with the given reading and the program on it, and waits for the
-    // first reading on the panel; says why when it fails.
-    bool start(const vmeter::LiveReading& reading = {})
+    // Starts the meter with the given reading (paced at 9600 baud if asked) and the program on
+    // it, and waits for the first reading on the panel; says why when it fails.
+    bool start(const vmeter::LiveReading& reading = {}, bool pace9600 = false)
     {
-        if (!meter.start(Com)) {
+        if (!meter.start(Com, pace9600)) {
             qWarning("virtual meter: %s", qPrintable(meter.error()));
             return false;
         }

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <clocale>
+
 namespace {
 
 // Records as 14 hex digits: function, four value bytes, status, scale.
@@ -210,6 +212,26 @@ private slots:
         QCOMPARE(list.summary, summary);
         // The live display keeps its units.
         QCOMPARE(r.Unit1 + ' ' + r.Unit2, QString("V Hz"));
+    }
+
+    // Texts are the same whatever the locale: "." as the decimal point, no digit grouping.
+    void textsIgnoreTheLocale()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const char* cLocale = setlocale(LC_ALL, "de_DE.UTF-8");
+        Reading r;
+        const LoggerSetList list =
+            ReadLoggerSet(MakeLoggerImage(Set("110110140523", 3, {Amps, Kw})), 1, r);
+        const QString free = LoggerFreeText(256), progress = LoggerProgressText(1, 3);
+        if (cLocale)
+            setlocale(LC_ALL, "C");
+        QLocale::setDefault(before);
+        QCOMPARE(free, QString("31.8 K"));
+        QCOMPARE(progress, QString("33.3% Completed"));
+        QVERIFY(list.ok);
+        QCOMPARE(list.rows[0].join('\t'), QString("1\t2011/01/10 14:05:23\t12.34\t50.0"));
+        QCOMPARE(list.rows[1].join('\t'), QString("2\t2011/01/10 14:05:26\t2.710\t0.870"));
     }
 
     void readSetFails_data()

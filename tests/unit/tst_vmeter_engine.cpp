@@ -112,7 +112,7 @@ private slots:
         QTest::addColumn<int>("uploadLength");
         QTest::newRow("empty") << 0 << hex("0001000500") << 0;
         QTest::newRow("one record") << 1 << hex("0101120500") << 18;
-        QTest::newRow("demo") << 3 << hex("0102390500") << 313;
+        QTest::newRow("demo") << 3 << hex("01026E0500") << 366;
         QTest::newRow("full") << 4 << hex("0180000500") << 32512;
     }
     void statusAndUpload()
@@ -250,7 +250,7 @@ private slots:
         e.setFault(Fault::OversizedUpload); // for good
         for (int i = 0; i < 2; ++i)
             QCOMPARE(e.feed("U", 0), memory + QByteArray(16, char(0xFF)));
-        QCOMPARE(e.feed("Y", 0), hex("0102390500")); // the status reply is not concerned
+        QCOMPARE(e.feed("Y", 0), hex("01026E0500")); // the status reply is not concerned
     }
 
     void otherBytesAreIgnoredButCounted()
