@@ -11,8 +11,10 @@
 
 namespace {
 
-// One character cell of the display: its segments and whether a decimal point follows it.
+// One character cell of the display: the character it shows, its segments and whether a
+// decimal point follows it.
 struct Cell {
+    QChar ch;
     int segments = 0;
     bool point = false;
 };
@@ -27,9 +29,22 @@ std::vector<Cell> CellsOf(const QString& text)
             cells.back().point = true;
             continue;
         }
-        cells.push_back(Cell{SegmentDisplay::segmentsFor(c), false});
+        cells.push_back(Cell{c, SegmentDisplay::segmentsFor(c), false});
     }
     return cells;
+}
+
+// The cells as painted: right-aligned in at least `minCells` cells. A text with more
+// characters than that gets as many (narrower) cells as it needs: dropping a leading digit
+// would show a plainly wrong number.
+std::vector<Cell> Layout(const QString& text, int minCells)
+{
+    std::vector<Cell> cells = CellsOf(text);
+    if (static_cast<int>(cells.size()) >= minCells)
+        return cells;
+    std::vector<Cell> shown(static_cast<size_t>(minCells) - cells.size());
+    shown.insert(shown.end(), cells.begin(), cells.end());
+    return shown;
 }
 
 // A segment as a slim hexagon from p to q with the given thickness.
@@ -93,6 +108,20 @@ int SegmentDisplay::segmentsFor(QChar c)
     }
 }
 
+int SegmentDisplay::shownCells() const { return static_cast<int>(Layout(text(), cells_).size()); }
+
+QString SegmentDisplay::shownText() const
+{
+    QString shown;
+    for (const Cell& cell : Layout(text(), cells_)) {
+        if (!cell.ch.isNull())
+            shown += cell.ch;
+        if (cell.point)
+            shown += QLatin1Char('.');
+    }
+    return shown;
+}
+
 QSize SegmentDisplay::sizeHint() const
 {
     const int h = std::max(24, fontMetrics().height() * 3);
@@ -107,25 +136,21 @@ void SegmentDisplay::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
 
+    const std::vector<Cell> shown = Layout(text(), cells_);
+    const int count = static_cast<int>(shown.size());
+
     const QRectF area = QRectF(rect()).adjusted(2, 2, -2, -2);
     const double h = area.height();
-    const double cellW = std::min(area.width() / cells_, h * 0.62);
+    const double cellW = std::min(area.width() / count, h * 0.62);
     const double w = cellW * 0.78;          // the digit; the rest is spacing and the point
     const double t = std::max(2.0, w * 0.17); // segment thickness
     const double slant = h * 0.06;          // digits lean a little to the right, like an LCD
 
-    std::vector<Cell> cells = CellsOf(text());
-    if (static_cast<int>(cells.size()) > cells_)
-        cells.erase(cells.begin(), cells.end() - cells_); // keep the last digits: they fit
-    // Right-aligned: pad with blank cells on the left.
-    std::vector<Cell> shown(static_cast<size_t>(cells_) - cells.size());
-    shown.insert(shown.end(), cells.begin(), cells.end());
-
     QColor unlit = digit_;
     unlit.setAlpha(24);
 
-    for (int i = 0; i < cells_; ++i) {
-        const double x0 = area.right() - (cells_ - i) * cellW + (cellW - w) / 2.0;
+    for (int i = 0; i < count; ++i) {
+        const double x0 = area.right() - (count - i) * cellW + (cellW - w) / 2.0;
         const double top = area.top() + t / 2.0, bottom = area.bottom() - t / 2.0, mid = (top + bottom) / 2.0;
         auto at = [&](double x, double y) {
             // Lean: shift by how high the point is.

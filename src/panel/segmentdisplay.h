@@ -16,6 +16,11 @@ public:
     // Number of digit cells the display has room for (the caption is right-aligned in them).
     void setCells(int cells);
     int cells() const { return cells_; }
+    // Cells painted for the caption: cells(), or more (each narrower) for a longer caption.
+    int shownCells() const;
+    // The characters the painted cells stand for, with their decimal points: every
+    // character of the caption that the display can show a cell for.
+    QString shownText() const;
 
     // Segment bits a..g (bit 0 = a, top; clockwise; bit 6 = g, middle) for one character;
     // 0 for a blank or a character the display cannot show.
