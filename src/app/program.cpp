@@ -108,5 +108,5 @@ bool Program::dumpRealTimeList(const QString& path, QString* error)
 void Program::openDataFile(bool fromToolbar)
 {
     LoadDataFile(state_, dialogs_, panel_.get(), cmd1_, fromToolbar ? OpenFrom::Toolbar : OpenFrom::Button,
-                 *fileLists_, [this] { recorder_->StopRecording(Recorder::Trigger::Button); });
+                 *fileLists_, [this] { recorder_->StopRecording(Recorder::Trigger::Other); });
 }
