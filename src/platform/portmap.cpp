@@ -56,7 +56,7 @@ QStringList OrderSystemPorts(QStringList names)
 
 PortTarget ResolveComPort(int comPort)
 {
-    if (comPort < 1 || comPort > 16)
+    if (comPort < 1 || comPort > MaxComPort)
         return {QString(), QStringLiteral("no device")};
 
     // 1. The port map: comN is a link to the device (a stable /dev/serial/by-id/ name, or the
