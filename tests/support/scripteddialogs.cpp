@@ -2,34 +2,41 @@
 
 #include <QPrinter>
 
+void ScriptedDialogs::record(const Asked& question)
+{
+    asked.append(question);
+    if (onAsk)
+        onAsk(question);
+}
+
 Dialogs::Answer ScriptedDialogs::message(QWidget*, const QString& text, const QString& title, Icon icon,
                                          bool okCancel, const QString& detail)
 {
-    asked.append({"message", text, title, detail, icon, okCancel, 0});
+    record({"message", text, title, detail, icon, okCancel, 0});
     return messageAnswers.isEmpty() ? Answer::Ok : messageAnswers.dequeue();
 }
 
 QString ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title, const QString& defaultText)
 {
-    asked.append({"input", prompt, title, defaultText, Icon::None, true, 0});
+    record({"input", prompt, title, defaultText, Icon::None, true, 0});
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
 QString ScriptedDialogs::openFile(QWidget*, const QString& filter, int filterIndex)
 {
-    asked.append({"open", filter, {}, {}, Icon::None, true, filterIndex});
+    record({"open", filter, {}, {}, Icon::None, true, filterIndex});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
 QString ScriptedDialogs::saveFile(QWidget*, const QString& filter, int filterIndex, bool overwritePrompt)
 {
-    asked.append({"save", filter, {}, overwritePrompt ? "overwrite-prompt" : "", Icon::None, true, filterIndex});
+    record({"save", filter, {}, overwritePrompt ? "overwrite-prompt" : "", Icon::None, true, filterIndex});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer)
 {
-    asked.append({"printer", pdfPath, {}, {}, Icon::None, true, 0});
+    record({"printer", pdfPath, {}, {}, Icon::None, true, 0});
     if (pdfPath.isEmpty())
         return false;
     printer.setOutputFormat(QPrinter::PdfFormat);

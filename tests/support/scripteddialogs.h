@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 class ScriptedDialogs : public Dialogs {
 public:
     struct Asked {
@@ -24,6 +26,9 @@ public:
     QQueue<QString> fileAnswers;   // when empty: cancel (an empty path)
     QString pdfPath;               // printer dialog prints to this PDF file; empty: cancel
     QList<Asked> asked;
+    // Called as each dialog appears, before it answers: a test can look at the program's
+    // state at that moment.
+    std::function<void(const Asked&)> onAsk;
 
     Answer message(QWidget*, const QString& text, const QString& title, Icon icon, bool okCancel,
                    const QString& detail) override;
@@ -33,4 +38,7 @@ public:
     bool choosePrinter(QWidget*, QPrinter& printer) override;
 
     QStringList messages() const; // the texts of every message box shown so far
+
+private:
+    void record(const Asked& question);
 };
