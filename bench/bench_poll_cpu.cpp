@@ -1,8 +1,10 @@
-// CPU cost of the live poll: the program's main window (offscreen, sample tick included)
-// polls the virtual meter, run as a separate process on a private port map, for 30 s of wall
-// time (or the seconds given as the first argument). Prints this process's CPU time as a
-// share of one core (target: below 1%) and the number of frames decoded; then the same share
-// for 10 s after the meter went away.
+// CPU cost of the program left running: the program's main window (offscreen, sample tick
+// included) against the virtual meter, run as a separate process on a private port map.
+// Three spells, each measured as this whole process's CPU time over its wall time:
+//   polling  the meter answers: 30 s (or the seconds given as the first argument);
+//   silent   the meter is there but answers nothing ("No COM"): as long as polling;
+//   gone     the meter's device has disappeared: 10 s.
+// Targets: polling below 0.3% of one core, silent below 0.2%.
 #include "app/appstate.h"
 #include "app/program.h"
 #include "panel/panel.h"
@@ -11,6 +13,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -42,6 +45,56 @@ public:
 
 constexpr int Com = 7;
 
+bool startMeter(QProcess& meter, const QString& program, const QString& link, const QStringList& extra)
+{
+    QFile::remove(link);
+    meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    meter.start(program, QStringList{QStringLiteral("--com"), QString::number(Com)} + extra);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(link) && waited.elapsed() < 5000)
+        Delay(0.05);
+    if (!QFileInfo::exists(link)) {
+        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
+        return false;
+    }
+    return true;
+}
+
+void stopMeter(QProcess& meter)
+{
+    meter.terminate();
+    meter.waitForFinished(3000);
+}
+
+struct Spell {
+    double cpu = 0;
+    double wall = 0;
+};
+
+Spell measure(double seconds)
+{
+    const double cpuStart = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    Delay(seconds);
+    return {CpuSeconds() - cpuStart, wall.elapsed() / 1000.0};
+}
+
+// Prints one spell; false when it misses its target (0: none).
+bool report(const char* what, const Spell& spell, double targetPercent)
+{
+    const double percent = 100.0 * spell.cpu / spell.wall;
+    if (targetPercent > 0) {
+        const bool met = percent < targetPercent;
+        std::printf("%-8s %6.1f s: CPU %.3f s = %.3f%% of one core (target < %.1f%%: %s)\n", what, spell.wall,
+                    spell.cpu, percent, targetPercent, met ? "met" : "MISSED");
+        return met;
+    }
+    std::printf("%-8s %6.1f s: CPU %.3f s = %.3f%% of one core\n", what, spell.wall, spell.cpu, percent);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -58,18 +111,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "virtual meter not found at %s\n", qPrintable(vmeterPath));
         return 1;
     }
-    QProcess meter;
-    meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    meter.start(vmeterPath, {QStringLiteral("--com"), QString::number(Com)});
     const QString link = runtime.path() + QStringLiteral("/radozodi/ports/com%1").arg(Com);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(link) && waited.elapsed() < 5000)
-        Delay(0.05);
-    if (!QFileInfo::exists(link)) {
-        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
+    QProcess meter;
+    if (!startMeter(meter, vmeterPath, link, {}))
         return 1;
-    }
 
     SilentDialogs dialogs;
     Clock clock;
@@ -82,28 +127,29 @@ int main(int argc, char* argv[])
     if (!panel.Form_Load())
         return 1;
 
-    const double cpuStart = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    Delay(seconds);
-    const double cpu = CpuSeconds() - cpuStart;
-    const double wallSeconds = wall.elapsed() / 1000.0;
+    bool met = true;
+    const qint64 framesBefore = panel.framesDecoded();
+    const Spell poll = measure(seconds);
+    met &= report("polling", poll, 0.3);
+    std::printf("         %lld frames decoded (%.1f a second)\n",
+                static_cast<long long>(panel.framesDecoded() - framesBefore),
+                (panel.framesDecoded() - framesBefore) / poll.wall);
 
-    std::printf("poll for %.1f s: CPU %.3f s = %.2f%% of one core (target < 1%%), %lld frames decoded\n",
-                wallSeconds, cpu, 100.0 * cpu / wallSeconds, static_cast<long long>(panel.framesDecoded()));
+    // The same COM number now leads to a meter that answers nothing.
+    stopMeter(meter);
+    QProcess silentMeter;
+    if (!startMeter(silentMeter, vmeterPath, link, {QStringLiteral("--fault"), QStringLiteral("silent")}))
+        return 1;
+    Delay(3); // the panel gives up on the polls and waits with "No COM"
+    const Spell silent = measure(seconds);
+    met &= report("silent", silent, 0.2);
 
-    // The meter goes away: the panel waits for it with "No COM" and looks for its port again.
-    meter.terminate();
-    meter.waitForFinished(3000);
-    const double awaySeconds = std::min(10.0, seconds);
-    const double awayStart = CpuSeconds();
-    wall.restart();
-    Delay(awaySeconds);
-    const double awayCpu = CpuSeconds() - awayStart;
-    const double awayWall = wall.elapsed() / 1000.0;
-    std::printf("meter gone for %.1f s: CPU %.3f s = %.2f%% of one core\n", awayWall, awayCpu,
-                100.0 * awayCpu / awayWall);
+    // No device at all: the COM number leads nowhere until one comes back.
+    stopMeter(silentMeter);
+    Delay(1);
+    report("gone", measure(std::min(10.0, seconds)), 0);
 
     panel.close();
+    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
     return 0;
 }
