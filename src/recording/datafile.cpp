@@ -205,11 +205,12 @@ QList<QStringList> ParseListFile(QByteArrayView data)
     return rows;
 }
 
-const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells)
+const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells, qsizetype* kept)
 {
     // Trailing empty cells are dropped first (among the first MaxCellsPerRow), then the row
     // keeps its first maxCells cells.
     const char* lastFilledEnd = begin; // end of the last non-empty cell among the first maxCells
+    qsizetype filled = 0;              // cells up to and with that one
     const char* capEnd = nullptr;      // end of cell maxCells - 1
     bool filledBeyondCap = false;
     const char* p = begin;
@@ -217,8 +218,10 @@ const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells)
         const void* tab = std::memchr(p, Tab, static_cast<std::size_t>(end - p));
         const char* cellEnd = tab ? static_cast<const char*>(tab) : end;
         if (cell < maxCells) {
-            if (cellEnd > p)
+            if (cellEnd > p) {
                 lastFilledEnd = cellEnd;
+                filled = cell + 1;
+            }
             if (cell == maxCells - 1)
                 capEnd = cellEnd;
         } else if (cellEnd > p) {
@@ -229,5 +232,7 @@ const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells)
             break;
         p = cellEnd + 1;
     }
+    if (kept)
+        *kept = filledBeyondCap ? maxCells : filled;
     return filledBeyondCap ? capEnd : lastFilledEnd;
 }

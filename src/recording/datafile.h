@@ -57,5 +57,6 @@ QList<QStringList> ParseListFile(QByteArrayView data);
 // buffer in place).
 void ForEachListLine(QByteArrayView data, const std::function<void(const char* begin, const char* end)>& row);
 // The end of the cells ParseListFile keeps of a row's bytes [begin, end) when a row keeps at
-// most `maxCells` cells: trailing empty cells dropped, then the first `maxCells` cells.
-const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells);
+// most `maxCells` cells: trailing empty cells dropped, then the first `maxCells` cells. The
+// number of cells kept goes to *kept when given.
+const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells, qsizetype* kept = nullptr);

@@ -47,7 +47,16 @@ bool readWhole(const QString& path, QByteArray& data, QString& why)
         why = tooLarge;
         return false;
     }
-    data = file.readAll();
+    // Read into a buffer of the file's size: it becomes the list's store, so it should hold
+    // no spare room.
+    data = QByteArray(file.size(), Qt::Uninitialized);
+    const qint64 got = file.read(data.data(), data.size());
+    if (got < 0) {
+        why = file.errorString();
+        return false;
+    }
+    data.truncate(got);
+    data += file.readAll(); // what was appended since the size was taken
     if (file.error() != QFileDevice::NoError) {
         why = file.errorString();
         return false;

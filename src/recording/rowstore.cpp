@@ -11,7 +11,7 @@ constexpr quint64 MaxTextBytes = std::numeric_limits<quint32>::max();
 
 qsizetype CellsIn(QByteArrayView bytes)
 {
-    return bytes.isEmpty() ? 0 : bytes.count('\t') + 1;
+    return bytes.isEmpty() ? 0 : std::count(bytes.begin(), bytes.end(), '\t') + 1;
 }
 } // namespace
 
@@ -89,11 +89,11 @@ RowStore RowStore::fromListFile(QByteArray data, qsizetype maxCells)
     // Each kept row is no longer than its line and starts no later: copying it down never
     // overwrites a byte still to be read.
     ForEachListLine(QByteArrayView(base, data.size()), [&](const char* begin, const char* end) {
-        const char* kept = KeptCellsEnd(begin, end, maxCells);
-        const qsizetype size = kept - begin;
+        qsizetype cells = 0;
+        const qsizetype size = KeptCellsEnd(begin, end, maxCells, &cells) - begin;
         if (out != begin)
             std::memmove(out, begin, static_cast<size_t>(size));
-        store.widest_ = std::max(store.widest_, CellsIn(QByteArrayView(out, size)));
+        store.widest_ = std::max(store.widest_, cells);
         out += size;
         store.starts_.push_back(static_cast<quint32>(out - base));
     });
