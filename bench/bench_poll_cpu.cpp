@@ -9,7 +9,6 @@
 #include "app/program.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
-#include "platform/delay.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -18,11 +17,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -45,20 +47,31 @@ public:
 
 constexpr int Com = 7;
 
-bool startMeter(QProcess& meter, const QString& program, const QString& link, const QStringList& extra)
+// Runs fn after ms milliseconds of the event loop. The steps of the run are chained this way,
+// never by waiting in Delay: a tick waiting for a silent meter holds its own nested loop
+// until the meter answers, and a Delay started under it could not return before.
+void after(int ms, std::function<void()> fn) { QTimer::singleShot(ms, std::move(fn)); }
+
+// Calls then() once the virtual meter has registered its COM number (or says it did not).
+void whenRegistered(const QString& link, std::function<void()> then, int triesLeft = 100)
+{
+    if (QFileInfo::exists(link)) {
+        then();
+        return;
+    }
+    if (triesLeft == 0) {
+        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
+        QCoreApplication::exit(1);
+        return;
+    }
+    after(50, [=] { whenRegistered(link, then, triesLeft - 1); });
+}
+
+void startMeter(QProcess& meter, const QString& program, const QString& link, const QStringList& extra)
 {
     QFile::remove(link);
     meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     meter.start(program, QStringList{QStringLiteral("--com"), QString::number(Com)} + extra);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(link) && waited.elapsed() < 5000)
-        Delay(0.05);
-    if (!QFileInfo::exists(link)) {
-        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
-        return false;
-    }
-    return true;
 }
 
 void stopMeter(QProcess& meter)
@@ -72,13 +85,13 @@ struct Spell {
     double wall = 0;
 };
 
-Spell measure(double seconds)
+// Measures the next `seconds` of the event loop, then hands the spell to done().
+void measure(double seconds, std::function<void(const Spell&)> done)
 {
     const double cpuStart = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    Delay(seconds);
-    return {CpuSeconds() - cpuStart, wall.elapsed() / 1000.0};
+    auto wall = std::make_shared<QElapsedTimer>();
+    wall->start();
+    after(static_cast<int>(seconds * 1000), [=] { done({CpuSeconds() - cpuStart, wall->elapsed() / 1000.0}); });
 }
 
 // Prints one spell; false when it misses its target (0: none).
@@ -112,10 +125,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const QString link = runtime.path() + QStringLiteral("/radozodi/ports/com%1").arg(Com);
-    QProcess meter;
-    if (!startMeter(meter, vmeterPath, link, {}))
-        return 1;
-
+    QProcess meter, silentMeter;
     SilentDialogs dialogs;
     Clock clock;
     AppState state;
@@ -123,33 +133,54 @@ int main(int argc, char* argv[])
     Program program(state, dialogs, clock); // the main window with its sample tick
     Panel& panel = program.panel();
     panel.setQuitOnClose(false);
-    panel.show();
-    if (!panel.Form_Load())
-        return 1;
-
     bool met = true;
-    const qint64 framesBefore = panel.framesDecoded();
-    const Spell poll = measure(seconds);
-    met &= report("polling", poll, 0.3);
-    std::printf("         %lld frames decoded (%.1f a second)\n",
-                static_cast<long long>(panel.framesDecoded() - framesBefore),
-                (panel.framesDecoded() - framesBefore) / poll.wall);
+    qint64 framesBefore = 0;
 
-    // The same COM number now leads to a meter that answers nothing.
+    // The run, step by step: polling, then the same COM number leading to a meter that answers
+    // nothing, then to no device at all.
+    std::function<void()> gone = [&] {
+        stopMeter(silentMeter);
+        after(1000, [&] {
+            measure(std::min(10.0, seconds), [&](const Spell& spell) {
+                report("gone", spell, 0);
+                panel.close(); // wakes the waiting tick: the run unwinds and ends
+                after(0, [] { QCoreApplication::exit(0); });
+            });
+        });
+    };
+    std::function<void()> silent = [&] {
+        stopMeter(meter);
+        startMeter(silentMeter, vmeterPath, link, {QStringLiteral("--fault"), QStringLiteral("silent")});
+        whenRegistered(link, [&] {
+            after(3000, [&] { // the panel gives up on the polls and waits with "No COM"
+                measure(seconds, [&](const Spell& spell) {
+                    met &= report("silent", spell, 0.2);
+                    gone();
+                });
+            });
+        });
+    };
+    startMeter(meter, vmeterPath, link, {});
+    whenRegistered(link, [&] {
+        panel.show();
+        if (!panel.Form_Load()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        framesBefore = panel.framesDecoded();
+        measure(seconds, [&](const Spell& spell) {
+            met &= report("polling", spell, 0.3);
+            const qint64 frames = panel.framesDecoded() - framesBefore;
+            std::printf("         %lld frames decoded (%.1f a second)\n", static_cast<long long>(frames),
+                        frames / spell.wall);
+            silent();
+        });
+    });
+
+    const int exitCode = app.exec();
     stopMeter(meter);
-    QProcess silentMeter;
-    if (!startMeter(silentMeter, vmeterPath, link, {QStringLiteral("--fault"), QStringLiteral("silent")}))
-        return 1;
-    Delay(3); // the panel gives up on the polls and waits with "No COM"
-    const Spell silent = measure(seconds);
-    met &= report("silent", silent, 0.2);
-
-    // No device at all: the COM number leads nowhere until one comes back.
     stopMeter(silentMeter);
-    Delay(1);
-    report("gone", measure(std::min(10.0, seconds)), 0);
-
-    panel.close();
-    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
-    return 0;
+    if (exitCode == 0)
+        std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+    return exitCode;
 }

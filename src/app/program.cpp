@@ -71,8 +71,8 @@ ListHooks Program::listHooks()
 {
     ListHooks hooks;
     hooks.stopRecording = [this] { recorder_->StopRecording(Recorder::Trigger::Other); };
-    hooks.timer1Off = [this] { panel_->Timer1->stop(); };
-    hooks.timer1On = [this] { panel_->Timer1->start(); };
+    hooks.timer1Off = [this] { panel_->setPollTimer(false); };
+    hooks.timer1On = [this] { panel_->setPollTimer(true); };
     return hooks;
 }
 

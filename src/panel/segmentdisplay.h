@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QPixmap>
 #include <QLabel>
 
 class SegmentDisplay : public QLabel {
@@ -33,6 +35,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the drawn cell pictures depend on.
+    struct SpriteKey {
+        QSize size;
+        int cells = 0;
+        QRgb color = 0;
+        qreal dpr = 0;
+        bool operator==(const SpriteKey&) const = default;
+    };
+
     QColor digit_ = QColor(16, 42, 107);
     int cells_ = 5;
+    SpriteKey spriteKey_;
+    QHash<int, QPixmap> sprites_; // by segment bits, 0x80 for the decimal point
+
 };
