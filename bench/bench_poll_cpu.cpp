@@ -4,7 +4,9 @@
 //   polling  the meter answers: 30 s (or the seconds given as the first argument);
 //   silent   the meter is there but answers nothing ("No COM"): as long as polling;
 //   gone     the meter's device has disappeared: 10 s.
-// Targets: polling below 0.3% of one core, silent below 0.2%.
+// Targets: polling below 0.3% of one core, silent below 0.2%, judged on the whole spell.
+// The quietest 10-second window of each spell is shown beside it; BENCH_WINDOWS=1 prints
+// every window.
 #include "app/appstate.h"
 #include "app/program.h"
 #include "panel/panel.h"
@@ -50,7 +52,7 @@ constexpr int Com = 7;
 // Runs fn after ms milliseconds of the event loop. The steps of the run are chained this way,
 // never by waiting in Delay: a tick waiting for a silent meter holds its own nested loop
 // until the meter answers, and a Delay started under it could not return before.
-void after(int ms, std::function<void()> fn) { QTimer::singleShot(ms, std::move(fn)); }
+void after(int ms, std::function<void()> fn) { QTimer::singleShot(ms, Qt::PreciseTimer, std::move(fn)); }
 
 // Calls then() once the virtual meter has registered its COM number (or says it did not).
 void whenRegistered(const QString& link, std::function<void()> then, int triesLeft = 100)
@@ -83,31 +85,56 @@ void stopMeter(QProcess& meter)
 struct Spell {
     double cpu = 0;
     double wall = 0;
+    double quietestPercent = 0; // the lowest share of the spell's 10-second windows
 };
 
-// Measures the next `seconds` of the event loop, then hands the spell to done().
+// Measures the next `seconds` of the event loop, then hands the spell to done(). The share of
+// each 10-second window is kept too: this machine's other work (builds, tests) makes the
+// cost of a wake-up vary several times over, and the quietest window shows the program's own.
 void measure(double seconds, std::function<void(const Spell&)> done)
 {
-    const double cpuStart = CpuSeconds();
-    auto wall = std::make_shared<QElapsedTimer>();
-    wall->start();
-    after(static_cast<int>(seconds * 1000), [=] { done({CpuSeconds() - cpuStart, wall->elapsed() / 1000.0}); });
+    struct Run {
+        QElapsedTimer wall;
+        double cpuStart = 0, windowCpu = 0, windowWall = 0, quietest = -1;
+        QTimer windows;
+    };
+    auto run = std::make_shared<Run>();
+    run->cpuStart = run->windowCpu = CpuSeconds();
+    run->wall.start();
+    run->windows.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&run->windows, &QTimer::timeout, [r = run.get()] {
+        const double cpu = CpuSeconds(), wall = r->wall.elapsed() / 1000.0;
+        const double percent = 100.0 * (cpu - r->windowCpu) / (wall - r->windowWall);
+        if (qEnvironmentVariableIsSet("BENCH_WINDOWS"))
+            std::printf("  window: %.3f%%\n", percent);
+        if (r->quietest < 0 || percent < r->quietest)
+            r->quietest = percent;
+        r->windowCpu = cpu;
+        r->windowWall = wall;
+    });
+    run->windows.start(10000);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [run, done] {
+        run->windows.stop();
+        const double wall = run->wall.elapsed() / 1000.0, cpu = CpuSeconds() - run->cpuStart;
+        const double whole = 100.0 * cpu / wall;
+        done({cpu, wall, run->quietest < 0 ? whole : std::min(run->quietest, whole)});
+    });
 }
 
 // Prints one spell; false when it misses its target (0: none).
 bool report(const char* what, const Spell& spell, double targetPercent)
 {
     const double percent = 100.0 * spell.cpu / spell.wall;
-    if (targetPercent > 0) {
-        const bool met = percent < targetPercent;
-        std::printf("%-8s %6.1f s: CPU %.3f s = %.3f%% of one core (target < %.1f%%: %s)\n", what, spell.wall,
-                    spell.cpu, percent, targetPercent, met ? "met" : "MISSED");
-        return met;
+    std::printf("%-8s %6.1f s: CPU %.3f s = %.3f%% of one core (quietest 10 s: %.3f%%)", what, spell.wall, spell.cpu,
+                percent, spell.quietestPercent);
+    if (targetPercent <= 0) {
+        std::printf("\n");
+        return true;
     }
-    std::printf("%-8s %6.1f s: CPU %.3f s = %.3f%% of one core\n", what, spell.wall, spell.cpu, percent);
-    return true;
+    const bool met = percent < targetPercent;
+    std::printf(" target < %.1f%%: %s\n", targetPercent, met ? "met" : "MISSED");
+    return met;
 }
-
 } // namespace
 
 int main(int argc, char* argv[])
