@@ -52,7 +52,7 @@ Panel::TickEnd Panel::LivePoll()
             linkError();
             return TickEnd::LinkError;
         }
-        if (Delay(0.2) == DelayResult::Closing)
+        if (Delay(0.2, DelayInput::Defer) == DelayResult::Closing)
             return TickEnd::Closing;
         // Another sequence took the line while we waited: its bytes are not our answer.
         if (epoch != lineEpoch_ || sequenceBusy_)
