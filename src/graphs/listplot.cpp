@@ -1,6 +1,7 @@
 #include "graphs/listplot.h"
 
 #include "app/appstate.h"
+#include "graphs/chartaxes.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
 #include "platform/twips.h"
@@ -164,26 +165,7 @@ void ListPlot::drawFrame()
     const double l = g_.left, b = g_.bottom, h = g_.height, w = g_.width;
 
     surface_.setDrawStyle(Style::Solid);
-    surface_.setDrawWidth(2);
-    surface_.setForeColor(Qt::black);
-    surface_.line(l - 2, b + 5, l - 2, b - h - 5);
-    surface_.line(l - 2, b + 6, l + w + 2, b + 6);
-    surface_.setDrawWidth(1);
-
-    QList<QLineF> ticks;
-    for (int i = 0; i <= 16; ++i) {
-        const double y = b - i * h / 16;
-        ticks.append(QLineF(l - 2, y, l - 7, y));
-        if (i % 2 == 0)
-            ticks.append(QLineF(l - 2, y, l - 10, y));
-    }
-    surface_.lines(ticks);
-
-    const double textHeight = surface_.textHeight();
-    for (int i = 0; i <= 8; ++i) {
-        const QString label = PlotAxisLabel(state_.PlotMin + i * (state_.PlotMax - state_.PlotMin) / 8);
-        surface_.text(l - 40 - surface_.textWidth(label) / 4.0, b - i * h / 8 - textHeight / 2, label);
-    }
+    DrawChartAxes(surface_, g_, state_.PlotMin, state_.PlotMax, PlotAxisLabel);
     surface_.fillRect(l, b, l + w, b - h, Qt::white);
     surface_.text(l - 40, b - h - 40, state_.PlotUnit);
 }

@@ -1,6 +1,7 @@
 #include "graphs/realtimeslm.h"
 
 #include "app/appstate.h"
+#include "graphs/chartaxes.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
@@ -223,26 +224,7 @@ void RealTimeSLM::drawFrame()
     surface_.line(l - 2, b - h / 2, w + l + 2, b - h / 2);
 
     surface_.setDrawStyle(Style::Dash);
-    surface_.setDrawWidth(2);
-    surface_.setForeColor(Qt::black);
-    surface_.line(l - 2, b + 5, l - 2, b - h - 5);
-    surface_.line(l - 2, b + 6, l + w + 2, b + 6);
-    surface_.setDrawWidth(1);
-
-    QList<QLineF> ticks;
-    for (int i = 0; i <= 16; ++i) {
-        const double y = b - i * h / 16;
-        ticks.append(QLineF(l - 2, y, l - 7, y));
-        if (i % 2 == 0)
-            ticks.append(QLineF(l - 2, y, l - 10, y));
-    }
-    surface_.lines(ticks);
-
-    const double textHeight = surface_.textHeight();
-    for (int i = 0; i <= 8; ++i) {
-        const QString label = GraphAxisLabel(state_.GraphMin + i * (state_.GraphMax - state_.GraphMin) / 8);
-        surface_.text(l - 40 - surface_.textWidth(label) / 4.0, b - i * h / 8 - textHeight / 2, label);
-    }
+    DrawChartAxes(surface_, g_, state_.GraphMin, state_.GraphMax, GraphAxisLabel);
     surface_.text(l - 10, b - h - 25, state_.GraphUnit1);
 
     surface_.setDrawStyle(Style::Dot);
