@@ -1,6 +1,8 @@
 // Times the list file reader on generated data files of 86400 and 864000 records and
-// reports the peak resident memory. A plain timing program: it prints, it never fails.
+// reports the peak resident memory; then the row store the list windows read files into.
+// A plain timing program: it prints, it never fails.
 #include "recording/datafile.h"
+#include "recording/rowstore.h"
 
 #include <QElapsedTimer>
 
@@ -56,11 +58,35 @@ void TimeParse(qint64 records)
                 PeakRssKiB() / 1024);
 }
 
+// The store takes the file's own buffer: each run hands it a fresh copy, made outside the timing.
+void TimeStore(qint64 records)
+{
+    const QByteArray data = GeneratedFile(records);
+    double best = 1e9, bestCpu = 1e9;
+    qsizetype rows = 0, bytes = 0;
+    for (int run = 0; run < 5; ++run) {
+        QByteArray copy(data.constData(), data.size());
+        QElapsedTimer timer;
+        const double cpuStart = CpuMs();
+        timer.start();
+        const RowStore store = RowStore::fromListFile(std::move(copy), 64);
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        bestCpu = std::min(bestCpu, CpuMs() - cpuStart);
+        rows = store.rowCount();
+        bytes = store.memoryBytes();
+    }
+    std::printf("RowStore:      %lld records, %.1f MB, %lld rows, best of 5: %.1f ms (%.1f ms CPU), held in %.1f MB\n",
+                static_cast<long long>(records), data.size() / 1e6, static_cast<long long>(rows), best, bestCpu,
+                bytes / 1e6);
+}
+
 } // namespace
 
 int main()
 {
     TimeParse(RecordsPerFile);
     TimeParse(10 * RecordsPerFile);
+    TimeStore(RecordsPerFile);
+    TimeStore(10 * RecordsPerFile);
     return 0;
 }

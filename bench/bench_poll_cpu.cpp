@@ -1,25 +1,32 @@
-// CPU cost of the live poll: the program's main window (offscreen, sample tick included)
-// polls the virtual meter, run as a separate process on a private port map, for 30 s of wall
-// time (or the seconds given as the first argument). Prints this process's CPU time as a
-// share of one core (target: below 1%) and the number of frames decoded; then the same share
-// for 10 s after the meter went away.
+// CPU cost of the program left running: the program's main window (offscreen, sample tick
+// included) against the virtual meter, run as a separate process on a private port map.
+// Three spells, each measured as this whole process's CPU time over its wall time:
+//   polling  the meter answers: 30 s (or the seconds given as the first argument);
+//   silent   the meter is there but answers nothing ("No COM"): as long as polling;
+//   gone     the meter's device has disappeared: 10 s.
+// Targets: polling below 0.3% of one core, silent below 0.2%, judged on the whole spell.
+// The quietest 10-second window of each spell is shown beside it; BENCH_WINDOWS=1 prints
+// every window.
 #include "app/appstate.h"
 #include "app/program.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
-#include "platform/delay.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -42,6 +49,92 @@ public:
 
 constexpr int Com = 7;
 
+// Runs fn after ms milliseconds of the event loop. The steps of the run are chained this way,
+// never by waiting in Delay: a tick waiting for a silent meter holds its own nested loop
+// until the meter answers, and a Delay started under it could not return before.
+void after(int ms, std::function<void()> fn) { QTimer::singleShot(ms, Qt::PreciseTimer, std::move(fn)); }
+
+// Calls then() once the virtual meter has registered its COM number (or says it did not).
+void whenRegistered(const QString& link, std::function<void()> then, int triesLeft = 100)
+{
+    if (QFileInfo::exists(link)) {
+        then();
+        return;
+    }
+    if (triesLeft == 0) {
+        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
+        QCoreApplication::exit(1);
+        return;
+    }
+    after(50, [=] { whenRegistered(link, then, triesLeft - 1); });
+}
+
+void startMeter(QProcess& meter, const QString& program, const QString& link, const QStringList& extra)
+{
+    QFile::remove(link);
+    meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    meter.start(program, QStringList{QStringLiteral("--com"), QString::number(Com)} + extra);
+}
+
+void stopMeter(QProcess& meter)
+{
+    meter.terminate();
+    meter.waitForFinished(3000);
+}
+
+struct Spell {
+    double cpu = 0;
+    double wall = 0;
+    double quietestPercent = 0; // the lowest share of the spell's 10-second windows
+};
+
+// Measures the next `seconds` of the event loop, then hands the spell to done(). The share of
+// each 10-second window is kept too: this machine's other work (builds, tests) makes the
+// cost of a wake-up vary several times over, and the quietest window shows the program's own.
+void measure(double seconds, std::function<void(const Spell&)> done)
+{
+    struct Run {
+        QElapsedTimer wall;
+        double cpuStart = 0, windowCpu = 0, windowWall = 0, quietest = -1;
+        QTimer windows;
+    };
+    auto run = std::make_shared<Run>();
+    run->cpuStart = run->windowCpu = CpuSeconds();
+    run->wall.start();
+    run->windows.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&run->windows, &QTimer::timeout, [r = run.get()] {
+        const double cpu = CpuSeconds(), wall = r->wall.elapsed() / 1000.0;
+        const double percent = 100.0 * (cpu - r->windowCpu) / (wall - r->windowWall);
+        if (qEnvironmentVariableIsSet("BENCH_WINDOWS"))
+            std::printf("  window: %.3f%%\n", percent);
+        if (r->quietest < 0 || percent < r->quietest)
+            r->quietest = percent;
+        r->windowCpu = cpu;
+        r->windowWall = wall;
+    });
+    run->windows.start(10000);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, [run, done] {
+        run->windows.stop();
+        const double wall = run->wall.elapsed() / 1000.0, cpu = CpuSeconds() - run->cpuStart;
+        const double whole = 100.0 * cpu / wall;
+        done({cpu, wall, run->quietest < 0 ? whole : std::min(run->quietest, whole)});
+    });
+}
+
+// Prints one spell; false when it misses its target (0: none).
+bool report(const char* what, const Spell& spell, double targetPercent)
+{
+    const double percent = 100.0 * spell.cpu / spell.wall;
+    std::printf("%-8s %6.1f s: CPU %.3f s = %.3f%% of one core (quietest 10 s: %.3f%%)", what, spell.wall, spell.cpu,
+                percent, spell.quietestPercent);
+    if (targetPercent <= 0) {
+        std::printf("\n");
+        return true;
+    }
+    const bool met = percent < targetPercent;
+    std::printf(" target < %.1f%%: %s\n", targetPercent, met ? "met" : "MISSED");
+    return met;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -58,19 +151,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "virtual meter not found at %s\n", qPrintable(vmeterPath));
         return 1;
     }
-    QProcess meter;
-    meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    meter.start(vmeterPath, {QStringLiteral("--com"), QString::number(Com)});
     const QString link = runtime.path() + QStringLiteral("/radozodi/ports/com%1").arg(Com);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(link) && waited.elapsed() < 5000)
-        Delay(0.05);
-    if (!QFileInfo::exists(link)) {
-        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
-        return 1;
-    }
-
+    QProcess meter, silentMeter;
     SilentDialogs dialogs;
     Clock clock;
     AppState state;
@@ -78,32 +160,54 @@ int main(int argc, char* argv[])
     Program program(state, dialogs, clock); // the main window with its sample tick
     Panel& panel = program.panel();
     panel.setQuitOnClose(false);
-    panel.show();
-    if (!panel.Form_Load())
-        return 1;
+    bool met = true;
+    qint64 framesBefore = 0;
 
-    const double cpuStart = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    Delay(seconds);
-    const double cpu = CpuSeconds() - cpuStart;
-    const double wallSeconds = wall.elapsed() / 1000.0;
+    // The run, step by step: polling, then the same COM number leading to a meter that answers
+    // nothing, then to no device at all.
+    std::function<void()> gone = [&] {
+        stopMeter(silentMeter);
+        after(1000, [&] {
+            measure(std::min(10.0, seconds), [&](const Spell& spell) {
+                report("gone", spell, 0);
+                panel.close(); // wakes the waiting tick: the run unwinds and ends
+                after(0, [] { QCoreApplication::exit(0); });
+            });
+        });
+    };
+    std::function<void()> silent = [&] {
+        stopMeter(meter);
+        startMeter(silentMeter, vmeterPath, link, {QStringLiteral("--fault"), QStringLiteral("silent")});
+        whenRegistered(link, [&] {
+            after(3000, [&] { // the panel gives up on the polls and waits with "No COM"
+                measure(seconds, [&](const Spell& spell) {
+                    met &= report("silent", spell, 0.2);
+                    gone();
+                });
+            });
+        });
+    };
+    startMeter(meter, vmeterPath, link, {});
+    whenRegistered(link, [&] {
+        panel.show();
+        if (!panel.Form_Load()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        framesBefore = panel.framesDecoded();
+        measure(seconds, [&](const Spell& spell) {
+            met &= report("polling", spell, 0.3);
+            const qint64 frames = panel.framesDecoded() - framesBefore;
+            std::printf("         %lld frames decoded (%.1f a second)\n", static_cast<long long>(frames),
+                        frames / spell.wall);
+            silent();
+        });
+    });
 
-    std::printf("poll for %.1f s: CPU %.3f s = %.2f%% of one core (target < 1%%), %lld frames decoded\n",
-                wallSeconds, cpu, 100.0 * cpu / wallSeconds, static_cast<long long>(panel.framesDecoded()));
-
-    // The meter goes away: the panel waits for it with "No COM" and looks for its port again.
-    meter.terminate();
-    meter.waitForFinished(3000);
-    const double awaySeconds = std::min(10.0, seconds);
-    const double awayStart = CpuSeconds();
-    wall.restart();
-    Delay(awaySeconds);
-    const double awayCpu = CpuSeconds() - awayStart;
-    const double awayWall = wall.elapsed() / 1000.0;
-    std::printf("meter gone for %.1f s: CPU %.3f s = %.2f%% of one core\n", awayWall, awayCpu,
-                100.0 * awayCpu / awayWall);
-
-    panel.close();
-    return 0;
+    const int exitCode = app.exec();
+    stopMeter(meter);
+    stopMeter(silentMeter);
+    if (exitCode == 0)
+        std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+    return exitCode;
 }

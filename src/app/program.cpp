@@ -90,8 +90,8 @@ ListHooks Program::listHooks()
 {
     ListHooks hooks;
     hooks.stopRecording = [this] { recorder_->StopRecording(Recorder::Trigger::Other); };
-    hooks.timer1Off = [this] { panel_->Timer1->stop(); };
-    hooks.timer1On = [this] { panel_->Timer1->start(); };
+    hooks.timer1Off = [this] { panel_->setPollTimer(false); };
+    hooks.timer1On = [this] { panel_->setPollTimer(true); };
     hooks.openPlot = [this] { openPlot(); };
     return hooks;
 }
@@ -128,7 +128,7 @@ bool Program::dumpRealTimeList(const QString& path, QString* error)
 void Program::openDataFile(bool fromToolbar)
 {
     LoadDataFile(state_, dialogs_, panel_.get(), cmd1_, fromToolbar ? OpenFrom::Toolbar : OpenFrom::Button,
-                 *fileLists_, [this] { recorder_->StopRecording(Recorder::Trigger::Button); });
+                 *fileLists_, [this] { recorder_->StopRecording(Recorder::Trigger::Other); });
 }
 
 void Program::openRealTimeGraph()

@@ -11,16 +11,30 @@
 #include "platform/delay.h"
 #include "serial/commands.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QProgressBar>
 
 void Panel::Timer1_Timer()
 {
+    if (Timer1->interval() != PollIntervalMs) // the first beat after a poll: the usual beat again
+        Timer1->setInterval(PollIntervalMs);
     if (pollBusy_ || sequenceBusy_ || ShuttingDown())
         return;
     pollBusy_ = true;
+    QElapsedTimer tick;
+    tick.start();
+    // Ticks that fall due while this one waits (and all the while a silent meter is waited
+    // for) would only be skipped: the timer rests meanwhile and then takes up its beat again,
+    // so an idle program is not woken for nothing.
+    timer1Resting_ = Timer1->isActive();
+    Timer1->stop();
     LivePoll();
     pollBusy_ = false;
+    if (timer1Resting_ && !ShuttingDown())
+        Timer1->start(static_cast<int>(PollIntervalMs - tick.elapsed() % PollIntervalMs));
+    timer1Resting_ = false;
 }
 
 Panel::TickEnd Panel::LivePoll()

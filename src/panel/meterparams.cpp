@@ -24,7 +24,7 @@ bool Panel::takeLine(bool keepSampleTick)
         return false;
     sequenceBusy_ = true;
     if (keepSampleTick) {
-        Timer1->stop();
+        setPollTimer(false);
         ++lineEpoch_; // a poll waiting now must not read this sequence's bytes
     } else {
         stopTimers();
@@ -35,7 +35,7 @@ bool Panel::takeLine(bool keepSampleTick)
 void Panel::releaseLine()
 {
     sequenceBusy_ = false;
-    Timer1->start();
+    setPollTimer(true);
     if (!Timer2->isActive())
         Timer2->start();
 }

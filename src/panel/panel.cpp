@@ -41,7 +41,7 @@ Panel::Panel(AppState& state, Dialogs& dialogs, Clock& clock, QWidget* parent)
     setCentralWidget(central);
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(150);
+    Timer1->setInterval(PollIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &Panel::Timer1_Timer);
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
@@ -71,7 +71,7 @@ bool Panel::Form_Load()
     LblComm->setText(comText());
     state_.SampleInterval = 2;
     LblSample->setText(QStringLiteral("2 sec"));
-    Timer1->start();
+    setPollTimer(true);
     return true;
 }
 
@@ -107,15 +107,24 @@ void Panel::setSaveButtonRecording(bool recording)
 
 void Panel::stopTimers()
 {
-    Timer1->stop();
+    setPollTimer(false);
     Timer2->stop();
     ++lineEpoch_;
 }
 
 void Panel::startTimers()
 {
-    Timer1->start();
+    setPollTimer(true);
     Timer2->start();
+}
+
+void Panel::setPollTimer(bool on)
+{
+    timer1Resting_ = false; // a poll that rests the timer leaves it as set here
+    if (on)
+        Timer1->start(PollIntervalMs);
+    else
+        Timer1->stop();
 }
 
 void Panel::closeEvent(QCloseEvent* event)

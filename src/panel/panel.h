@@ -71,6 +71,9 @@ public:
     // A poll tick that was waiting when a sequence started ends without reading the line.
     void stopTimers();
     void startTimers();
+    // The live poll's timer alone (a printout stops it while it prints).
+    void setPollTimer(bool on);
+    static constexpr int PollIntervalMs = 150;
 
     // Whether closing the window also quits the application (tests keep it running).
     void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
@@ -194,6 +197,7 @@ private:
 
     bool quitOnClose_ = true;
     bool pollBusy_ = false;
+    bool timer1Resting_ = false; // the running poll stopped Timer1 and starts it again
     bool sequenceBusy_ = false;
     bool linkLost_ = false;   // SerialPort reported a failure since the port was opened
     bool linkDown_ = false;   // "No COM": the meter is silent or its line failed

@@ -7,6 +7,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,44 @@ std::pair<QString, qint64> SortKey(const QString& name)
         --digits;
     const QString tail = base.mid(digits).right(15); // bounded: an absurd name cannot overflow
     return {base.left(digits), tail.isEmpty() ? -1 : tail.toLongLong()};
+}
+
+// The system's serial ports in COM order. Asking the system for them reads every tty
+// device's details (milliseconds of work); a port that comes or goes adds or removes a node
+// in /dev, which changes the folder's modification time: the list is asked for again only then.
+struct SystemPorts {
+    QStringList names;
+    QHash<QString, QString> descriptions;
+    QByteArray devStamp; // /dev's modification and change times when the list was made
+    bool valid = false;
+};
+
+QByteArray DevStamp()
+{
+    struct stat st {};
+    if (::stat("/dev", &st) != 0)
+        return {};
+    return QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) +
+           '/' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+}
+
+const SystemPorts& CurrentSystemPorts()
+{
+    static SystemPorts cache;
+    const QByteArray stamp = DevStamp();
+    if (cache.valid && !stamp.isEmpty() && stamp == cache.devStamp)
+        return cache;
+    SystemPorts fresh;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+        fresh.names << info.systemLocation();
+        fresh.descriptions.insert(info.systemLocation(), info.description());
+    }
+    fresh.names = OrderSystemPorts(fresh.names);
+    fresh.devStamp = stamp;
+    fresh.valid = true;
+    cache = std::move(fresh);
+    return cache;
 }
 
 } // namespace
@@ -56,7 +95,7 @@ QStringList OrderSystemPorts(QStringList names)
 
 PortTarget ResolveComPort(int comPort)
 {
-    if (comPort < 1 || comPort > 16)
+    if (comPort < 1 || comPort > MaxComPort)
         return {QString(), QStringLiteral("no device")};
 
     // 1. The port map: comN is a link to the device (a stable /dev/serial/by-id/ name, or the
@@ -75,14 +114,9 @@ PortTarget ResolveComPort(int comPort)
         return {entry, QStringLiteral("%1 (port map)").arg(entry)};
 
     // 2. The n-th serial port the system reports.
-    QStringList names;
-    QHash<QString, QString> descriptions;
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : ports) {
-        names << info.systemLocation();
-        descriptions.insert(info.systemLocation(), info.description());
-    }
-    names = OrderSystemPorts(names);
+    const SystemPorts& ports = CurrentSystemPorts();
+    const QStringList& names = ports.names;
+    const QHash<QString, QString>& descriptions = ports.descriptions;
     if (comPort > names.size())
         return {QString(), QStringLiteral("no device")};
     const QString device = names.at(comPort - 1);

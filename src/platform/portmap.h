@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+// COM numbers run from 1 to this.
+constexpr int MaxComPort = 16;
+
 QString PortMapDir();
 
 struct PortTarget {

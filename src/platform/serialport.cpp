@@ -49,6 +49,14 @@ bool SerialPort::open(int comPort)
     reason_.clear();
     hint_.clear();
 
+    // 0 (or any number out of range) is what a name other than "COM1" .. "COM16" gives: no
+    // device can be looked up for it, and no port-map link can be suggested.
+    if (comPort < 1 || comPort > MaxComPort) {
+        reason_ = QStringLiteral("The port name is not one of COM1 to COM16.");
+        hint_ = QStringLiteral("Start again and choose COM1 to COM16: capitals, no spaces, for example COM3.");
+        return false;
+    }
+
     const PortTarget target = ResolveComPort(comPort);
     device_ = target.device;
     if (device_.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -148,19 +149,10 @@ QString PrintLine(const QStringList& cells)
 
 QString PrintRuleLine() { return QString(46, QLatin1Char('-')); }
 
-QList<QStringList> ParseListFile(QByteArrayView data)
+void ForEachListLine(QByteArrayView data, const std::function<void(const char* begin, const char* end)>& row)
 {
-    QList<QStringList> rows;
     const char* p = data.data();
     const char* const end = p + data.size();
-    if (p == end)
-        return rows;
-
-    qsizetype lineCount = 1;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
-        ++lineCount;
-    rows.reserve(lineCount);
-
     while (p < end) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         const char* const rawEnd = lf ? static_cast<const char*>(lf) : end;
@@ -190,8 +182,57 @@ QList<QStringList> ParseListFile(QByteArrayView data)
             if (lineBegin < lineEnd && lineEnd[-1] == '"')
                 --lineEnd;
         }
-        rows.append(SplitCells(lineBegin, lineEnd, rows.isEmpty() ? QStringList() : rows.constLast()));
+        // Every byte from `next` on is still unread: the callback may overwrite the line and
+        // anything before it.
+        row(lineBegin, lineEnd);
         p = next;
     }
+}
+
+QList<QStringList> ParseListFile(QByteArrayView data)
+{
+    QList<QStringList> rows;
+    if (data.isEmpty())
+        return rows;
+    qsizetype lineCount = 1;
+    const char* const end = data.data() + data.size();
+    for (const char* q = data.data(); (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
+        ++lineCount;
+    rows.reserve(lineCount);
+    ForEachListLine(data, [&rows](const char* begin, const char* lineEnd) {
+        rows.append(SplitCells(begin, lineEnd, rows.isEmpty() ? QStringList() : rows.constLast()));
+    });
     return rows;
+}
+
+const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells, qsizetype* kept)
+{
+    // Trailing empty cells are dropped first (among the first MaxCellsPerRow), then the row
+    // keeps its first maxCells cells.
+    const char* lastFilledEnd = begin; // end of the last non-empty cell among the first maxCells
+    qsizetype filled = 0;              // cells up to and with that one
+    const char* capEnd = nullptr;      // end of cell maxCells - 1
+    bool filledBeyondCap = false;
+    const char* p = begin;
+    for (qsizetype cell = 0; cell < MaxCellsPerRow; ++cell) {
+        const void* tab = std::memchr(p, Tab, static_cast<std::size_t>(end - p));
+        const char* cellEnd = tab ? static_cast<const char*>(tab) : end;
+        if (cell < maxCells) {
+            if (cellEnd > p) {
+                lastFilledEnd = cellEnd;
+                filled = cell + 1;
+            }
+            if (cell == maxCells - 1)
+                capEnd = cellEnd;
+        } else if (cellEnd > p) {
+            filledBeyondCap = true;
+            break;
+        }
+        if (!tab)
+            break;
+        p = cellEnd + 1;
+    }
+    if (kept)
+        *kept = filledBeyondCap ? maxCells : filled;
+    return filledBeyondCap ? capEnd : lastFilledEnd;
 }

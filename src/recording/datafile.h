@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 constexpr qint64 RecordsPerFile = 86400;
 
 // "No.s<TAB>Date Time<TAB>unit1<TAB>unit2<CR><LF>"
@@ -48,3 +50,13 @@ QString PrintRuleLine(); // 46 dashes
 // NUL bytes at either end of a line are padding and dropped (a line of NULs gives no row); a
 // comma is an ordinary character; a line keeps its first 64 KiB and at most 1024 cells.
 QList<QStringList> ParseListFile(QByteArrayView data);
+
+// The line walk of ParseListFile: calls `row` with the bytes of each row's cells (TAB-separated,
+// line end, padding and quotes removed, at most 64 KiB), in order. The callback may overwrite
+// the bytes of the line it is given and of every line before it (a reader can compact the
+// buffer in place).
+void ForEachListLine(QByteArrayView data, const std::function<void(const char* begin, const char* end)>& row);
+// The end of the cells ParseListFile keeps of a row's bytes [begin, end) when a row keeps at
+// most `maxCells` cells: trailing empty cells dropped, then the first `maxCells` cells. The
+// number of cells kept goes to *kept when given.
+const char* KeptCellsEnd(const char* begin, const char* end, qsizetype maxCells, qsizetype* kept = nullptr);

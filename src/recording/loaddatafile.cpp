@@ -47,7 +47,16 @@ bool readWhole(const QString& path, QByteArray& data, QString& why)
         why = tooLarge;
         return false;
     }
-    data = file.readAll();
+    // Read into a buffer of the file's size: it becomes the list's store, so it should hold
+    // no spare room.
+    data = QByteArray(file.size(), Qt::Uninitialized);
+    const qint64 got = file.read(data.data(), data.size());
+    if (got < 0) {
+        why = file.errorString();
+        return false;
+    }
+    data.truncate(got);
+    data += file.readAll(); // what was appended since the size was taken
     if (file.error() != QFileDevice::NoError) {
         why = file.errorString();
         return false;
@@ -79,17 +88,15 @@ FileList* LoadDataFile(AppState& state, Dialogs& dialogs, QWidget* parent, FileD
     if (path.isEmpty() || title.isEmpty())
         return nullptr;
 
-    QList<QStringList> rows;
+    QByteArray data;
     {
         WaitCursor wait;
-        QByteArray data;
         QString why;
         if (!readWhole(path, data, why)) {
             dialogs.message(parent, QStringLiteral("The file ") + path + QStringLiteral(" could not be opened."),
                             QStringLiteral("Open File"), Dialogs::Icon::Critical, false, why);
             return nullptr;
         }
-        rows = ParseListFile(data);
     }
 
     FileList* list = slot.reopen();
@@ -97,12 +104,14 @@ FileList* LoadDataFile(AppState& state, Dialogs& dialogs, QWidget* parent, FileD
         return nullptr;
     list->setWindowTitle(title);
     ReadingsModel& grid = list->model();
-    grid.clear();
+    {
+        WaitCursor wait;
+        grid.loadListFile(std::move(data)); // the file's bytes become the list's rows
+    }
     // One read and one parse: the count is final at once, so it shows once.
-    const qsizetype records = rows.size();
+    const int records = grid.rowCountWithHeading();
     if (records > 0)
         list->setWindowTitle(QString::number(records - 1) + QStringLiteral(" Records Completed"));
-    grid.appendRows(std::move(rows));
     list->setWindowTitle(title);
     grid.makeFirstRowHeading();
     return list;

@@ -77,8 +77,6 @@ void Recorder::recordSample(const QString& recordText) {
         // The record just written already holds the new function's texts and stays. Nobody
         // pressed a control: both go back to idle, whichever started the recording.
         StopRecording(Trigger::Other);
-        if (c_.setToolbarSave)
-            c_.setToolbarSave(false);
         return;
     }
     if (state_.RecCount % RecordsPerFile == 0) {
@@ -132,8 +130,6 @@ bool Recorder::unitsDifferFrom(const QString& unit1, const QString& unit2) const
 // before stays in the file. Both start controls go back to idle, whichever started it.
 void Recorder::stopAfterFailure(const QString& what, const QString& fileName, const QString& reason) {
     StopRecording(Trigger::Other);
-    if (c_.setToolbarSave)
-        c_.setToolbarSave(false);
     dialogs_.message(c_.parent,
                      QStringLiteral("The data file \"%1\" %2: %3.\r\nThe recording has stopped; "
                                     "the records written before are kept.")
@@ -206,12 +202,12 @@ void Recorder::start(Trigger trigger) {
 
 void Recorder::StopRecording(Trigger trigger) {
     state_.Recording = false;
-    if (trigger == Trigger::Toolbar) {
-        if (c_.setToolbarSave)
-            c_.setToolbarSave(false);
-    } else if (c_.CmdSaveStop) {
+    // Each start control sets back its own caption; a stop from anywhere else (another
+    // command, a change of function, a failed file) sets back both, whichever started it.
+    if (trigger != Trigger::Button && c_.setToolbarSave)
+        c_.setToolbarSave(false);
+    if (trigger != Trigger::Toolbar && c_.CmdSaveStop)
         c_.CmdSaveStop->setText(QStringLiteral("Save As"));
-    }
     if (c_.LblRecording)
         c_.LblRecording->hide();
     if (c_.LblCount)

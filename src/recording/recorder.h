@@ -67,7 +67,9 @@ public:
     void startFromToolbar();
 
     // Ends the running recording: the file is closed and complete. Trigger::Toolbar gives the
-    // toolbar its idle picture and leaves CmdSaveStop alone; any other sets CmdSaveStop "Save As".
+    // toolbar its idle picture and leaves CmdSaveStop alone; Trigger::Button sets CmdSaveStop
+    // "Save As" and leaves the toolbar alone; Trigger::Other (another command, a change of
+    // function, a failed file) sets both back to idle.
     void StopRecording(Trigger trigger = Trigger::Other);
     // The meter stopped answering: ends the recording and disables CmdSaveStop until the link
     // is back.

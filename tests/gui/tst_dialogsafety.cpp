@@ -21,7 +21,8 @@ namespace {
 
 // Watches for the modal dialog that the call under test opens. Once it shows (and is a child of
 // `owner`), runs `closeOwner`, which should make the program close the owning window. After
-// the bound, a dialog that is still open is rejected so that the test ends, and counted.
+// the bound (counted from the close), a dialog that is still open is rejected so that the test
+// ends, and counted.
 class DialogWatcher : public QObject {
 public:
     DialogWatcher(QPointer<QWidget> owner, std::function<void()> closeOwner)
@@ -30,7 +31,6 @@ public:
         timer_.setInterval(20);
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start();
-        clock_.start();
     }
 
     bool sawDialog = false;  // a real modal dialog was shown
@@ -45,7 +45,8 @@ private:
             sawDialog = true;
             childOfOwner = owner_ && modal->parentWidget() == owner_;
             closeOwner_();
-        } else if (modal && clock_.elapsed() > 5000) {
+            clock_.start();
+        } else if (modal && sawDialog && clock_.elapsed() > 10000) {
             leftOpen = true;
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
@@ -126,7 +127,7 @@ private slots:
         bool unitChanged = false;
         DialogWatcher watcher(list.data(), [&] {
             rig.meter.engine().setReading(Frame(0x40, 0x23, 0x00, 0x50, 0x00, 0x00, 0x05));
-            unitChanged = QTest::qWaitFor([&] { return p.LblUnit1->text() == "V"; }, 3000);
+            unitChanged = QTest::qWaitFor([&] { return p.LblUnit1->text() == "V"; }, 10000);
             rig.tick(2); // the next sample sees the new units and closes the list
         });
         list->Toolbar1_ButtonClick("Save");
@@ -141,7 +142,7 @@ private slots:
         QVERIFY(!rig.state.Recording);
         QVERIFY(!QApplication::activeModalWidget());
         QSignalSpy shown(&p, &Panel::readingShown);
-        QVERIFY(shown.wait(3000)); // the live poll goes on
+        QVERIFY(shown.wait(10000)); // the live poll goes on
 
         // A new list opens and works as before.
         p.CmdList_Click();

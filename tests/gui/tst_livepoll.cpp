@@ -101,6 +101,9 @@ private slots:
                                     << "" << 1 << "Ohm K Continuity" << "";
         QTest::newRow("diode") << Frame(0x01, 0x05, 0x12, 0xEE, 0xEE, 0x00, 0x03) << "0.512" << "V" << ""
                                << "" << 5 << "Diode Continuity" << "";
+        // Seven characters in a display of five digit cells: every digit shows.
+        QTest::newRow("1000.00, longer than the display") << Frame(0x20, 0x1E, 0x05, 0x00, 0x60, 0x00, 0x06)
+                                                          << "1000.00" << "A" << "6.0" << "Hz" << 1 << "" << "";
         QTest::newRow("every annunciator") << Frame(0x20, 0x45, 0x67, 0x00, 0x60, 0xBC, 0x66) << "45.67" << "A"
                                            << "6.0" << "Hz" << 45 << "HOLD MAX MIN RECORD Battery P+ P-" << "";
     }
@@ -122,8 +125,10 @@ private slots:
 
         Panel& p = *rig.panel;
         QCOMPARE(p.LblValue->text(), value);
+        QCOMPARE(p.LblValue->shownText(), value); // what the digit cells paint
         QCOMPARE(p.LblUnit1->text(), unit1);
         QCOMPARE(p.LblVal->text(), val);
+        QCOMPARE(p.LblVal->shownText(), val);
         QCOMPARE(p.LblUnit2->text(), unit2);
         QCOMPARE(p.Bar->value(), bar);
         QCOMPARE(p.LblLeadLag->text(), leadLag);

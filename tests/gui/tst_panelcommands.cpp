@@ -238,6 +238,9 @@ private slots:
         QVERIFY(running(rig));
         rig.meter.engine().setParameter(AddrSamplingTime, 5);
         Panel& p = *rig.panel;
+        // The PC's own interval is another setting: the meter's leaves it alone.
+        rig.state.SampleInterval = 7;
+        p.LblSample->setText("7 sec");
         p.show();
         p.Toolbar1_ButtonClick("Sampling");
         p.OptMeter->setChecked(true);
@@ -253,6 +256,8 @@ private slots:
         if (refused)
             QVERIFY(rig.dialogs.messages().first().contains("3 <= t <= 255"));
         QCOMPARE(p.PicSampling->isVisible(), refused);
+        QCOMPARE(rig.state.SampleInterval, 7);
+        QCOMPARE(p.LblSample->text(), QString("7 sec"));
         QVERIFY(p.Timer1->isActive());
         QVERIFY(p.Timer2->isActive());
     }
@@ -271,13 +276,17 @@ private slots:
     {
         QTest::addColumn<int>("comPort");
         QTest::addColumn<QString>("link"); // target of the port-map entry; empty: none
-        QTest::newRow("COM0") << 0 << "";
-        QTest::newRow("dangling port-map entry") << 5 << "/dev/no-such-radozodi-device";
+        QTest::addColumn<QString>("detail"); // the detail starts with this
+        // "com3" or "COM17" typed in the port window give no COM number.
+        QTest::newRow("mistyped name") << 0 << "" << "The port name is not one of COM1 to COM16.";
+        QTest::newRow("dangling port-map entry") << 5 << "/dev/no-such-radozodi-device"
+                                                 << "COM 5 is not connected to a device";
     }
     void startFailure()
     {
         QFETCH(int, comPort);
         QFETCH(QString, link);
+        QFETCH(QString, detail);
         PanelRig rig;
         if (!link.isEmpty())
             QVERIFY(QFile::link(link, rig.portMap.link(comPort)));
@@ -288,7 +297,8 @@ private slots:
         QCOMPARE(box.text, QString("No device found, try again!"));
         QCOMPARE(box.title, QString());
         QVERIFY(!box.okCancel);
-        QVERIFY(!box.detail.isEmpty());
+        QVERIFY2(box.detail.startsWith(detail), qPrintable(box.detail));
+        QVERIFY2(!box.detail.contains("com0", Qt::CaseInsensitive), qPrintable(box.detail));
         QVERIFY(!rig.panel->Timer1->isActive());
     }
 

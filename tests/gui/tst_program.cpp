@@ -6,9 +6,12 @@
 
 #include "panel/clicklabel.h"
 #include "panel/segmentdisplay.h"
+#include "recording/datafile.h"
 #include "recording/recorder.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
@@ -44,6 +47,20 @@ QStringList withoutNumbers(const QStringList& lines)
         out << l.section('\t', 1);
     return out;
 }
+
+// Whether this process still holds the file open.
+bool heldOpen(const QString& file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QDir fds("/proc/self/fd");
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == target)
+            return true;
+    return false;
+}
+
+const QByteArray TwoRecords = CurrentHeading + "1\t2011/01/10 14:30:05\t12.34\t6.0\r\n"
+                                               "2\t2011/01/10 14:30:07\t12.34\t6.0\r\n";
 
 } // namespace
 
@@ -230,6 +247,170 @@ private slots:
                                      + QStringLiteral("2\t2011/01/10 14:30:07\t%1\t%2\r\n").arg(value1, value2).toLatin1());
         rig.tick(2);
         QCOMPARE(rig.contents(file).count('\n'), 3);
+    }
+
+    // Another command ends a recording that the toolbar started: the recording's file is
+    // closed and complete before the command's file dialog appears, and both Save controls
+    // are idle afterwards.
+    void otherCommandStopsToolbarRecording_data()
+    {
+        QTest::addColumn<bool>("byOpen"); // the "Open File" button; else the live list's "Save"
+        QTest::newRow("Open File") << true;
+        QTest::newRow("live list's Save") << false;
+    }
+    void otherCommandStopsToolbarRecording()
+    {
+        QFETCH(bool, byOpen);
+        ProgramRig rig;
+        QVERIFY(rig.start());
+        Panel& p = rig.panel();
+        const QString file = rig.path("rec.pwq");
+        QPointer<RealTimeList> list = rig.recordWithList(file);
+        QCOMPARE(p.ToolbarButtons.value("Save")->toolTip(), QString("Stop Recording"));
+        rig.tick(3);
+
+        bool fileDialogShown = false, recordingAtDialog = true, heldAtDialog = true;
+        QByteArray atDialog;
+        rig.dialogs.onAsk = [&](const ScriptedDialogs::Asked& a) {
+            if (a.kind != "open" && a.kind != "save")
+                return;
+            fileDialogShown = true;
+            recordingAtDialog = rig.state.Recording;
+            heldAtDialog = heldOpen(file);
+            atDialog = rig.contents(file);
+        };
+        if (byOpen) {
+            rig.dialogs.fileAnswers.enqueue(file);
+            p.CmdOpen_Click();
+            QVERIFY(rig.program->fileList());
+        } else {
+            rig.dialogs.fileAnswers.enqueue(rig.path("list.pwq"));
+            QVERIFY(list);
+            list->Toolbar1_ButtonClick("Save");
+            QVERIFY(QFile::exists(rig.path("list.pwq")));
+        }
+        QVERIFY(fileDialogShown);
+        QVERIFY(!recordingAtDialog);
+        QVERIFY(!heldAtDialog);
+        QCOMPARE(atDialog, TwoRecords);
+
+        QVERIFY(!rig.state.Recording);
+        QCOMPARE(p.ToolbarButtons.value("Save")->toolTip(), QString("Save As"));
+        QCOMPARE(p.CmdSaveStop->text(), QString("Save As"));
+        QVERIFY(!p.LblRecording->isVisible());
+        rig.tick(2);
+        QCOMPARE(rig.contents(file), TwoRecords);
+        // The toolbar starts the next recording, as it would from idle.
+        rig.dialogs.fileAnswers.enqueue(rig.path("next.pwq"));
+        p.Toolbar1_ButtonClick("Save");
+        QVERIFY(rig.state.Recording);
+        QCOMPARE(p.ToolbarButtons.value("Save")->toolTip(), QString("Stop Recording"));
+    }
+
+    // A meter that stops answering while its line stays up: the recording ends as on a lost
+    // line, and a new one can be started from the button once the meter answers again.
+    void meterSilentDuringRecording()
+    {
+        ProgramRig rig;
+        QVERIFY(rig.start());
+        Panel& p = rig.panel();
+        const QString file = rig.path("rec.pwq");
+        rig.dialogs.fileAnswers.enqueue(file);
+        p.Toolbar1_ButtonClick("Save");
+        rig.tick(3);
+
+        // The poll tick waits for a silent meter until it answers again, so whatever the test
+        // does meanwhile runs from a timer inside that wait.
+        struct WhileSilent {
+            bool seen = false, recording = true, held = true, saveEnabled = true, recVisible = true;
+            QString toolbarTip, saveText;
+            QByteArray file, fileLater;
+        } silent;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (silent.seen || p.LblComm->text() != "No COM")
+                return;
+            silent.seen = true;
+            silent.recording = rig.state.Recording;
+            silent.held = heldOpen(file);
+            silent.file = rig.contents(file);
+            silent.toolbarTip = p.ToolbarButtons.value("Save")->toolTip();
+            silent.saveText = p.CmdSaveStop->text();
+            silent.saveEnabled = p.CmdSaveStop->isEnabled();
+            silent.recVisible = p.LblRecording->isVisible();
+            rig.tick(2); // samples go on while the meter is silent; nothing more in the file
+            silent.fileLater = rig.contents(file);
+            rig.meter.engine().setFault(vmeter::Fault::None);
+        });
+        watch.start();
+        rig.meter.engine().setFault(vmeter::Fault::Silent);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.seen, 8000);
+        QVERIFY(!silent.recording);
+        QVERIFY(!silent.held);
+        QCOMPARE(silent.file, TwoRecords);
+        QCOMPARE(silent.fileLater, TwoRecords);
+        QCOMPARE(silent.toolbarTip, QString("Save As"));
+        QCOMPARE(silent.saveText, QString("Save As"));
+        QVERIFY(!silent.saveEnabled);
+        QVERIFY(!silent.recVisible);
+
+        QTRY_COMPARE_WITH_TIMEOUT(p.LblComm->text(), QString("COM3"), 5000);
+        QVERIFY(p.CmdSaveStop->isEnabled());
+        const QString second = rig.path("again.pwq");
+        rig.dialogs.fileAnswers.enqueue(second);
+        p.CmdSaveStop_Click();
+        QVERIFY(rig.state.Recording);
+        QCOMPARE(p.CmdSaveStop->text(), QString("Stop Rec"));
+        rig.tick(2); // 14:30:10 only counts, 14:30:11 samples
+        p.CmdSaveStop_Click();
+        QVERIFY(!rig.state.Recording);
+        QCOMPARE(rig.contents(second), CurrentHeading + "1\t2011/01/10 14:30:11\t12.34\t6.0\r\n");
+    }
+
+    // The live list at its 86400th row: written to a file named by the time in the current
+    // folder, the progress in its title, then opened again empty with the list's headings.
+    void liveListDumpAt86400Rows()
+    {
+        ProgramRig rig;
+        QVERIFY(rig.start());
+        Panel& p = rig.panel();
+        p.CmdList_Click();
+        QPointer<RealTimeList> list = rig.program->realTimeList();
+        QVERIFY(list);
+
+        const QString when = "\t2011/01/10 14:30:05\t12.34\t6.0";
+        QByteArray expected = "No.s\tDate Time\tA\tHz\t\r\n";
+        for (int n = 1; n < RecordsPerFile; ++n) {
+            list->appendRecord(QString::number(n) + when);
+            expected += QByteArray::number(n) + when.toLatin1() + "\t\r\n";
+        }
+        expected += QByteArray::number(RecordsPerFile) + when.toLatin1() + "\t\r\n";
+        rig.state.ListCount = RecordsPerFile - 1;
+
+        QStringList titles;
+        connect(list, &QWidget::windowTitleChanged, this, [&](const QString& t) { titles << t; });
+        const QString folder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(rig.files.path()));
+        rig.tick(); // the 86400th row
+        QVERIFY(QDir::setCurrent(folder));
+
+        QCOMPARE(rig.contents(rig.path("0110143005.pwq")), expected);
+        QVERIFY(titles.size() >= 2);
+        QCOMPARE(titles.first(), QString("0 Records Completed"));
+        for (const QString& t : titles.mid(0, titles.size() - 1))
+            QVERIFY2(t.endsWith(" Records Completed"), qPrintable(t));
+        QCOMPARE(titles.last(), QString("RealTimeList"));
+
+        QTRY_VERIFY(!list);
+        RealTimeList* fresh = rig.program->realTimeList();
+        QVERIFY(fresh && fresh->isVisible());
+        QCOMPARE(fresh->windowTitle(), QString("RealTimeList"));
+        QCOMPARE(fresh->model().rowCount(), 0);
+        QCOMPARE(fresh->model().cells(0).mid(0, 4), QStringList({"No.s", "Date Time", "A", "Hz"}));
+        QVERIFY(rig.state.ListOpen);
+        rig.tick(2);
+        QCOMPARE(gridRows(*fresh).mid(1), QStringList({"1\t2011/01/10 14:30:07\t12.34\t6.0"}));
     }
 
     void closeWhileRecordingWithList()

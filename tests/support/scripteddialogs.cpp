@@ -2,10 +2,17 @@
 
 #include <QPrinter>
 
+void ScriptedDialogs::record(const Asked& question)
+{
+    asked.append(question);
+    if (onAsk)
+        onAsk(question);
+}
+
 Dialogs::Answer ScriptedDialogs::message(QWidget* parent, const QString& text, const QString& title, Icon icon,
                                          bool okCancel, const QString& detail)
 {
-    asked.append({"message", text, title, detail, icon, okCancel, 0});
+    record({"message", text, title, detail, icon, okCancel, 0});
     if (real)
         return real->message(parent, text, title, icon, okCancel, detail);
     return messageAnswers.isEmpty() ? Answer::Ok : messageAnswers.dequeue();
@@ -14,7 +21,7 @@ Dialogs::Answer ScriptedDialogs::message(QWidget* parent, const QString& text, c
 QString ScriptedDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
                                const QString& defaultText)
 {
-    asked.append({"input", prompt, title, defaultText, Icon::None, true, 0});
+    record({"input", prompt, title, defaultText, Icon::None, true, 0});
     if (real)
         return real->input(parent, prompt, title, defaultText);
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
@@ -22,7 +29,7 @@ QString ScriptedDialogs::input(QWidget* parent, const QString& prompt, const QSt
 
 QString ScriptedDialogs::openFile(QWidget* parent, const QString& filter, int filterIndex)
 {
-    asked.append({"open", filter, {}, {}, Icon::None, true, filterIndex});
+    record({"open", filter, {}, {}, Icon::None, true, filterIndex});
     if (real)
         return real->openFile(parent, filter, filterIndex);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
@@ -30,7 +37,7 @@ QString ScriptedDialogs::openFile(QWidget* parent, const QString& filter, int fi
 
 QString ScriptedDialogs::saveFile(QWidget* parent, const QString& filter, int filterIndex, bool overwritePrompt)
 {
-    asked.append({"save", filter, {}, overwritePrompt ? "overwrite-prompt" : "", Icon::None, true, filterIndex});
+    record({"save", filter, {}, overwritePrompt ? "overwrite-prompt" : "", Icon::None, true, filterIndex});
     if (real)
         return real->saveFile(parent, filter, filterIndex, overwritePrompt);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
@@ -38,7 +45,7 @@ QString ScriptedDialogs::saveFile(QWidget* parent, const QString& filter, int fi
 
 bool ScriptedDialogs::choosePrinter(QWidget* parent, QPrinter& printer)
 {
-    asked.append({"printer", pdfPath, {}, {}, Icon::None, true, 0});
+    record({"printer", pdfPath, {}, {}, Icon::None, true, 0});
     if (real)
         return real->choosePrinter(parent, printer);
     if (pdfPath.isEmpty())

@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 class ScriptedDialogs : public Dialogs {
 public:
     struct Asked {
@@ -27,6 +29,9 @@ public:
     // When set, every dialog is recorded and then shown for real by this implementation
     // (tests of what happens while a real dialog runs).
     Dialogs* real = nullptr;
+    // Called as each dialog appears, before it answers: a test can look at the program's
+    // state at that moment.
+    std::function<void(const Asked&)> onAsk;
 
     Answer message(QWidget*, const QString& text, const QString& title, Icon icon, bool okCancel,
                    const QString& detail) override;
@@ -36,4 +41,7 @@ public:
     bool choosePrinter(QWidget*, QPrinter& printer) override;
 
     QStringList messages() const; // the texts of every message box shown so far
+
+private:
+    void record(const Asked& question);
 };

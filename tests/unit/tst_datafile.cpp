@@ -1,5 +1,6 @@
 // Data file lines, continuation and dump names, printed lines and the list file reader.
 #include "recording/datafile.h"
+#include "recording/rowstore.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -7,6 +8,20 @@
 #include <clocale>
 
 using Rows = QList<QStringList>;
+
+namespace {
+Rows storeRows(const RowStore& store)
+{
+    Rows rows;
+    for (qsizetype r = 0; r < store.rowCount(); ++r) {
+        QStringList cells;
+        for (qsizetype c = 0; c < store.cellCount(r); ++c)
+            cells << QString::fromLatin1(store.cell(r, c).toByteArray());
+        rows << cells;
+    }
+    return rows;
+}
+} // namespace
 
 class TestDataFile : public QObject {
     Q_OBJECT
@@ -113,13 +128,25 @@ private slots:
         QTest::newRow("more than four cells")
             << QByteArray("1\t2\t3\t4\t5\t\t7\t\t\r\n") << Rows{{"1", "2", "3", "4", "5", "", "7"}};
         QTest::newRow("empty line between") << QByteArray("a\r\n\r\nb\r\n") << Rows{{"a"}, {}, {"b"}};
+        QStringList wide;
+        for (int i = 0; i < 70; ++i)
+            wide << (i >= 60 && i < 66 ? QString() : QString::number(i));
+        QTest::newRow("70 cells, empty ones at the cut") << (wide.join('\t') + "\t\t\r\n").toLatin1() << Rows{wide};
+        QTest::newRow("empty cells only past 64")
+            << (QStringList(wide.mid(0, 60)).join('\t') + QString(20, '\t') + "\r\n").toLatin1()
+            << Rows{wide.mid(0, 60)};
         QTest::newRow("high bytes") << QByteArray("\xB5" "A\t\xFF\r\n") << Rows{{"\u00B5A", "\u00FF"}};
     }
 
     void parsesListFiles()
     {
         QFETCH(QByteArray, data);
-        QTEST(ParseListFile(data), "rows");
+        QFETCH(Rows, rows);
+        QCOMPARE(ParseListFile(data), rows);
+        // The lists' store reads the same rows, each cut to 64 cells, over the file's own bytes.
+        for (QStringList& row : rows)
+            row = row.mid(0, 64);
+        QCOMPARE(storeRows(RowStore::fromListFile(data, 64)), rows);
     }
 
     void boundsHugeLines()
@@ -133,6 +160,7 @@ private slots:
         QCOMPARE(rows[0][0].size(), 64 * 1024);
         QCOMPARE(rows[1], QStringList({"1", "2"}));
         QVERIFY(rows[2].isEmpty()); // only empty cells fit before the cut
+        QCOMPARE(storeRows(RowStore::fromListFile(data, 64)), Rows({rows[0], rows[1], {}}));
     }
 
     // A saved list reads back as the rows it was written from.
