@@ -2,8 +2,29 @@
 
 #include "platform/drawingsurface.h"
 
+#include <QAction>
 #include <QLineF>
 #include <QList>
+#include <QToolBar>
+
+#include <utility>
+
+QToolBar* MakeChartToolbar(QWidget* window, const QString& accessibleName,
+                           std::function<void(const QString& key)> onKey)
+{
+    auto* toolbar = new QToolBar(window);
+    toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar->setAccessibleName(accessibleName);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* key : {"Limit", "Print"}) {
+        QAction* a = toolbar->addAction(QString::fromLatin1(key));
+        a->setData(QString::fromLatin1(key));
+        a->setToolTip(QString::fromLatin1(key));
+    }
+    QObject::connect(toolbar, &QToolBar::actionTriggered, window,
+                     [onKey = std::move(onKey)](QAction* a) { onKey(a->data().toString()); });
+    return toolbar;
+}
 
 void DrawChartAxes(DrawingSurface& surface, const ChartGeometry& g, double min, double max,
                    QString (*label)(double))

@@ -1,10 +1,20 @@
-// The frame both charts draw around their plot area: the value axis on the left with its
-// ticks and labels, and the bottom line.
+// What the two chart windows share: their toolbar, and the frame both draw around their plot
+// area (the value axis on the left with its ticks and labels, and the bottom line).
 #pragma once
 
 #include "graphs/chartrules.h"
 
+#include <QString>
+
+#include <functional>
+
 class DrawingSurface;
+class QToolBar;
+class QWidget;
+
+// The toolbar with the text keys "Limit" and "Print"; a click calls onKey with the key's text.
+QToolBar* MakeChartToolbar(QWidget* window, const QString& accessibleName,
+                           std::function<void(const QString& key)> onKey);
 
 // Draws the axis and the bottom line two pixels wide in black in the surface's current draw
 // style, then, one pixel wide, 17 ticks up the axis (every other one longer) and 9 labels

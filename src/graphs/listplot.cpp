@@ -7,7 +7,6 @@
 #include "platform/twips.h"
 #include "recording/listwindow.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -56,17 +55,8 @@ ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListW
     setAccessibleName(QStringLiteral("Plot File"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setAccessibleName(QStringLiteral("Plot commands"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* key : {"Limit", "Print"}) {
-        QAction* a = Toolbar1->addAction(QString::fromLatin1(key));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(key));
-    }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
+    Toolbar1 = MakeChartToolbar(this, QStringLiteral("Plot commands"),
+                                [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     buildLimitPanel();
 

@@ -6,7 +6,6 @@
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -34,17 +33,8 @@ RealTimeSLM::RealTimeSLM(AppState& state, Dialogs& dialogs, Clock& clock, QLabel
     setAccessibleName(caption());
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setAccessibleName(QStringLiteral("Graph commands"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* key : {"Limit", "Print"}) {
-        QAction* a = Toolbar1->addAction(QString::fromLatin1(key));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(key));
-    }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
+    Toolbar1 = MakeChartToolbar(this, QStringLiteral("Graph commands"),
+                                [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     buildLimitPanel();
 
