@@ -4,12 +4,13 @@
 // Prints the recorder's CPU time as a share of one core (target: below 0.1%; the window's
 // share is printed by bench_poll_cpu), then the same share for 10 s after the meter went
 // away, while the recorder waits for it.
+#include "benchsupport.h"
+
 #include "platform/delay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -22,15 +23,6 @@
 namespace {
 
 constexpr int Com = 8;
-
-// CPU seconds a running process has used: /proc/<pid>/schedstat counts them in nanoseconds
-// (the clock ticks of /proc/<pid>/stat are too coarse for a process that wakes briefly).
-double CpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    return stat.readAll().split(' ').value(0).toDouble() / 1e9;
-}
 
 void Report(const char* what, double wall, double cpu, const char* target) {
     std::printf("%s for %.1f s: CPU %.3f s = %.3f%% of one core%s\n", what, wall, cpu, 100.0 * cpu / wall,
@@ -47,20 +39,10 @@ int main(int argc, char* argv[]) {
 
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     QProcess meter;
-    meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    meter.start(dir + QStringLiteral("/radozodi-vmeter"),
-                {QStringLiteral("--com"), QString::number(Com),
-                 // a steady reading: the demo's change to voltage would end the recording
-                 QStringLiteral("--reading"), QStringLiteral("20123405000006")});
-    const QString link = runtime.path() + QStringLiteral("/radozodi/ports/com%1").arg(Com);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(link) && waited.elapsed() < 5000)
-        Delay(0.05);
-    if (!QFileInfo::exists(link)) {
-        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
+    // a steady reading: the demo's change to voltage would end the recording
+    if (!StartVirtualMeter(meter, runtime.path(), Com,
+                           {QStringLiteral("--reading"), QStringLiteral("20123405000006")}))
         return 1;
-    }
 
     const QString file = runtime.path() + QStringLiteral("/bench.pwq");
     QProcess recorder;

@@ -3,6 +3,8 @@
 // to the last byte) against the wire time of the bytes (target: a ratio of at most 1.01; the
 // fixed 3 s pause after the transfer is not counted), and this process's CPU time as a share
 // of one core while the download runs (target: below 3%).
+#include "benchsupport.h"
+
 #include "app/appstate.h"
 #include "app/program.h"
 #include "logger/logger.h"
@@ -14,22 +16,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 
 namespace {
-
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 class SilentDialogs : public QtDialogs {
 public:
@@ -55,24 +46,10 @@ int main(int argc, char* argv[])
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
 
-    const QString vmeterPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../radozodi-vmeter");
-    if (!QFileInfo::exists(vmeterPath)) {
-        std::fprintf(stderr, "virtual meter not found at %s\n", qPrintable(vmeterPath));
-        return 1;
-    }
     QProcess meter;
-    meter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    meter.start(vmeterPath, {QStringLiteral("--com"), QString::number(Com), QStringLiteral("--pace"),
-                             QStringLiteral("--logger"), QStringLiteral("full")});
-    const QString link = runtime.path() + QStringLiteral("/radozodi/ports/com%1").arg(Com);
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(link) && waited.elapsed() < 5000)
-        Delay(0.05);
-    if (!QFileInfo::exists(link)) {
-        std::fprintf(stderr, "the virtual meter did not register COM%d\n", Com);
+    if (!StartVirtualMeter(meter, runtime.path(), Com,
+                           {QStringLiteral("--pace"), QStringLiteral("--logger"), QStringLiteral("full")}))
         return 1;
-    }
 
     SilentDialogs dialogs;
     Clock clock;

@@ -7,6 +7,8 @@
 // Targets: polling below 0.3% of one core, silent below 0.2%, judged on the whole spell.
 // The quietest 10-second window of each spell is shown beside it; BENCH_WINDOWS=1 prints
 // every window.
+#include "benchsupport.h"
+
 #include "app/appstate.h"
 #include "app/program.h"
 #include "panel/panel.h"
@@ -21,21 +23,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
-
-double CpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Dialogs that never block: the benchmark has nobody to answer them.
 class SilentDialogs : public QtDialogs {

@@ -1,12 +1,12 @@
 #include "graphs/listplot.h"
 
 #include "app/appstate.h"
+#include "graphs/chartaxes.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
 #include "platform/twips.h"
 #include "recording/listwindow.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -55,17 +55,8 @@ ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListW
     setAccessibleName(QStringLiteral("Plot File"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setAccessibleName(QStringLiteral("Plot commands"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* key : {"Limit", "Print"}) {
-        QAction* a = Toolbar1->addAction(QString::fromLatin1(key));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(key));
-    }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
+    Toolbar1 = MakeChartToolbar(this, QStringLiteral("Plot commands"),
+                                [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     buildLimitPanel();
 
@@ -164,26 +155,7 @@ void ListPlot::drawFrame()
     const double l = g_.left, b = g_.bottom, h = g_.height, w = g_.width;
 
     surface_.setDrawStyle(Style::Solid);
-    surface_.setDrawWidth(2);
-    surface_.setForeColor(Qt::black);
-    surface_.line(l - 2, b + 5, l - 2, b - h - 5);
-    surface_.line(l - 2, b + 6, l + w + 2, b + 6);
-    surface_.setDrawWidth(1);
-
-    QList<QLineF> ticks;
-    for (int i = 0; i <= 16; ++i) {
-        const double y = b - i * h / 16;
-        ticks.append(QLineF(l - 2, y, l - 7, y));
-        if (i % 2 == 0)
-            ticks.append(QLineF(l - 2, y, l - 10, y));
-    }
-    surface_.lines(ticks);
-
-    const double textHeight = surface_.textHeight();
-    for (int i = 0; i <= 8; ++i) {
-        const QString label = PlotAxisLabel(state_.PlotMin + i * (state_.PlotMax - state_.PlotMin) / 8);
-        surface_.text(l - 40 - surface_.textWidth(label) / 4.0, b - i * h / 8 - textHeight / 2, label);
-    }
+    DrawChartAxes(surface_, g_, state_.PlotMin, state_.PlotMax, PlotAxisLabel);
     surface_.fillRect(l, b, l + w, b - h, Qt::white);
     surface_.text(l - 40, b - h - 40, state_.PlotUnit);
 }

@@ -1,11 +1,11 @@
 #include "graphs/realtimeslm.h"
 
 #include "app/appstate.h"
+#include "graphs/chartaxes.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -33,17 +33,8 @@ RealTimeSLM::RealTimeSLM(AppState& state, Dialogs& dialogs, Clock& clock, QLabel
     setAccessibleName(caption());
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setAccessibleName(QStringLiteral("Graph commands"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* key : {"Limit", "Print"}) {
-        QAction* a = Toolbar1->addAction(QString::fromLatin1(key));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(key));
-    }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { Toolbar1_ButtonClick(a->data().toString()); });
+    Toolbar1 = MakeChartToolbar(this, QStringLiteral("Graph commands"),
+                                [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     buildLimitPanel();
 
@@ -223,26 +214,7 @@ void RealTimeSLM::drawFrame()
     surface_.line(l - 2, b - h / 2, w + l + 2, b - h / 2);
 
     surface_.setDrawStyle(Style::Dash);
-    surface_.setDrawWidth(2);
-    surface_.setForeColor(Qt::black);
-    surface_.line(l - 2, b + 5, l - 2, b - h - 5);
-    surface_.line(l - 2, b + 6, l + w + 2, b + 6);
-    surface_.setDrawWidth(1);
-
-    QList<QLineF> ticks;
-    for (int i = 0; i <= 16; ++i) {
-        const double y = b - i * h / 16;
-        ticks.append(QLineF(l - 2, y, l - 7, y));
-        if (i % 2 == 0)
-            ticks.append(QLineF(l - 2, y, l - 10, y));
-    }
-    surface_.lines(ticks);
-
-    const double textHeight = surface_.textHeight();
-    for (int i = 0; i <= 8; ++i) {
-        const QString label = GraphAxisLabel(state_.GraphMin + i * (state_.GraphMax - state_.GraphMin) / 8);
-        surface_.text(l - 40 - surface_.textWidth(label) / 4.0, b - i * h / 8 - textHeight / 2, label);
-    }
+    DrawChartAxes(surface_, g_, state_.GraphMin, state_.GraphMax, GraphAxisLabel);
     surface_.text(l - 10, b - h - 25, state_.GraphUnit1);
 
     surface_.setDrawStyle(Style::Dot);

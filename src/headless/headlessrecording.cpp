@@ -23,26 +23,11 @@ HeadlessRecording::HeadlessRecording(const CommandLine& line, Clock& clock, Cons
 
 ExitCode HeadlessRecording::run() {
     MeterLink link(line_.comPort);
-    QString why;
-    if (!link.open(&why)) {
-        console_.err(why);
-        return ExitCode::Port;
-    }
-
     AppState state;
     state.ComPort = line_.comPort;
     state.SampleInterval = line_.interval;
-    switch (link.firstReading(state.CurrentReading, firstBound_)) {
-    case MeterLink::Poll::Frame:
-        break;
-    case MeterLink::Poll::Closing:
-        return ExitCode::Ok;
-    case MeterLink::Poll::NoAnswer:
-    case MeterLink::Poll::LineDown:
-        console_.err(
-            QStringLiteral("no meter answers on COM%1 (%2)").arg(line_.comPort).arg(link.port().device()));
-        return ExitCode::NoMeter;
-    }
+    if (const std::optional<ExitCode> end = StartMeter(link, state.CurrentReading, firstBound_, console_))
+        return *end; // a stop before the first reading ends the run quietly
 
     ConsoleDialogs dialogs(console_);
     dialogs.setSaveAnswer(line_.path, line_.overwrite);

@@ -1,7 +1,6 @@
-// Bytes handled here: "Y" -> 5 status bytes (through Rs232::StatusQuery); "U" -> the logger
-// memory from address 256 to the end address E, E - 256 bytes, collected as they come. A
-// transfer that stalls for the answer bound ends with what it got named in the message;
-// bytes beyond E - 256 are not part of the memory and are dropped.
+// The logger's read-out: "Y" and "U" through the same exchanges as the Memory window's
+// download (loggertransfer.h). A transfer that ends early writes nothing and says how far it
+// got.
 //
 // Every data set goes to FOLDER/set-N.pwq through the list windows' own writer, as "Save"
 // of the list of that set writes it.
@@ -9,58 +8,17 @@
 #include "headless/meterlink.h"
 #include "headless/metertasks.h"
 #include "logger/loggerimage.h"
-#include "platform/delay.h"
+#include "logger/loggertransfer.h"
 #include "recording/filetransfer.h"
 #include "recording/readingsmodel.h"
-#include "serial/commands.h"
 #include "serial/rs232.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 namespace {
 
-constexpr double AfterCommand = 0.2;
-constexpr double BetweenChecks = 0.05;
-
 QString SetFileName(int number) {
     return QStringLiteral("set-%1.pwq").arg(number);
-}
-
-enum class Transfer { Complete, Stalled, Closing, LineDown };
-
-Transfer Upload(MeterSession& s, int length, QByteArray& data) {
-    SerialPort& port = s.link.port();
-    port.readAll();
-    if (!port.write(QByteArray(1, Command::Upload)))
-        return Transfer::LineDown;
-    if (Delay(AfterCommand) == DelayResult::Closing)
-        return Transfer::Closing;
-    QElapsedTimer sinceByte;
-    sinceByte.start();
-    QElapsedTimer sinceProgress;
-    while (data.size() < length) {
-        const QByteArray got = port.readAll();
-        if (!port.isOpen())
-            return Transfer::LineDown;
-        if (!got.isEmpty()) {
-            data += got;
-            sinceByte.restart();
-            if (s.console.progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= 200)) {
-                s.console.progress(LoggerProgressText(std::min<qint64>(data.size(), length), length));
-                sinceProgress.start();
-            }
-            continue;
-        }
-        if (sinceByte.elapsed() >= static_cast<qint64>(s.bound * 1000.0))
-            return Transfer::Stalled;
-        if (Delay(BetweenChecks) == DelayResult::Closing)
-            return Transfer::Closing;
-    }
-    if (s.console.progress)
-        s.console.progress(LoggerProgressText(length, length) + QLatin1Char('\n'));
-    data.truncate(length);
-    return Transfer::Complete;
 }
 
 } // namespace
@@ -81,15 +39,14 @@ ExitCode ReadOutLogger(MeterSession& s) {
         return ExitCode::File;
     }
 
-    QByteArray reply;
-    const Rs232::Result r = s.rs232.StatusQuery(reply);
+    LoggerStatus status;
+    const Rs232::Result r = QueryLoggerStatus(s.rs232, status);
     if (r != Rs232::Result::Ok) {
         s.console.err(r == Rs232::Result::Closing ? QStringLiteral("stopped before the meter had answered")
                                                   : s.rs232.message());
         return ExitCode::Failure;
     }
-    const LoggerStatus status = *ParseLoggerStatus(reply);
-    if (!LoggerEndAddressValid(status.endAddress)) {
+    if (LoggerStatusRefused(status)) {
         s.console.err(QStringLiteral("the meter reports the end address %1, outside its memory")
                           .arg(status.endAddress));
         return ExitCode::Failure;
@@ -104,16 +61,28 @@ ExitCode ReadOutLogger(MeterSession& s) {
                       .arg(length)
                       .arg(s.line.comPort)
                       .arg(LoggerFreeText(status.endAddress)));
-    QByteArray data;
-    switch (Upload(s, length, data)) {
-    case Transfer::Complete:
+    LoggerTransferHooks hooks;
+    hooks.idleBoundSeconds = s.bound;
+    hooks.progressEveryMs = 200;
+    if (s.console.progress)
+        hooks.progress = [&s](qint64 received, qint64 total) {
+            // The last line of progress ends the line, so that what follows starts on its own.
+            s.console.progress(LoggerProgressText(received, total) +
+                               (received >= total ? QStringLiteral("\n") : QString()));
+        };
+    const LoggerTransfer t = TransferLogger(s.link.port(), length, hooks);
+    const QByteArray& data = t.data;
+    switch (t.end) {
+    case LoggerTransfer::End::Complete:
         break;
-    case Transfer::Closing:
+    case LoggerTransfer::End::Closing:
+    case LoggerTransfer::End::Cancelled:
         s.console.err(
             QStringLiteral("stopped after %1 of %2 bytes; nothing was written").arg(data.size()).arg(length));
         return ExitCode::Failure;
-    case Transfer::Stalled:
-    case Transfer::LineDown:
+    case LoggerTransfer::End::Unsent:
+    case LoggerTransfer::End::Stalled:
+    case LoggerTransfer::End::LineDown:
         s.console.err(QStringLiteral("the meter stopped sending after %1 of %2 bytes; nothing was written")
                           .arg(data.size())
                           .arg(length));

@@ -95,3 +95,24 @@ bool MeterLink::waitForMeter() {
             return true; // the next poll empties the buffer first
     }
 }
+
+std::optional<ExitCode> StartMeter(MeterLink& link, Reading& reading, double boundSeconds,
+                                   const Console& console) {
+    QString why;
+    if (!link.open(&why)) {
+        console.err(why);
+        return ExitCode::Port;
+    }
+    switch (link.firstReading(reading, boundSeconds)) {
+    case MeterLink::Poll::Frame:
+        return std::nullopt;
+    case MeterLink::Poll::Closing:
+        return ExitCode::Ok;
+    case MeterLink::Poll::NoAnswer:
+    case MeterLink::Poll::LineDown:
+        break;
+    }
+    console.err(
+        QStringLiteral("no meter answers on COM%1 (%2)").arg(link.comPort()).arg(link.port().device()));
+    return ExitCode::NoMeter;
+}

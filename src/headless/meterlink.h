@@ -3,7 +3,11 @@
 // answering. Every wait sleeps in Delay, so a stop request (Ctrl+C) ends it at once.
 #pragma once
 
+#include "headless/commandline.h"
+#include "headless/console.h"
 #include "platform/serialport.h"
+
+#include <optional>
 
 struct Reading;
 
@@ -38,3 +42,10 @@ private:
     SerialPort port_;
     int comPort_;
 };
+
+// Opens the link's port and waits for the meter's first live frame, for at most the bound
+// (seconds). nullopt once a frame has arrived; else the exit status for a port that cannot be
+// opened or a meter that does not answer, with the reason said on the console, or
+// ExitCode::Ok with nothing said when a stop was requested meanwhile.
+std::optional<ExitCode> StartMeter(MeterLink& link, Reading& reading, double boundSeconds,
+                                   const Console& console);

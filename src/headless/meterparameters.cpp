@@ -29,25 +29,14 @@ MeterParameters::MeterParameters(const CommandLine& line, Clock& clock, Console 
 
 ExitCode MeterParameters::run() {
     MeterLink link(line_.comPort);
-    QString why;
-    if (!link.open(&why)) {
-        console_.err(why);
-        return ExitCode::Port;
-    }
     AppState state;
     state.ComPort = line_.comPort;
     // The live reading first: it says whether a meter is there and whether it is logging.
-    switch (link.firstReading(state.CurrentReading, bound_)) {
-    case MeterLink::Poll::Frame:
-        break;
-    case MeterLink::Poll::Closing:
+    if (const std::optional<ExitCode> end = StartMeter(link, state.CurrentReading, bound_, console_)) {
+        if (*end != ExitCode::Ok)
+            return *end;
         console_.err(QStringLiteral("stopped before the meter had answered"));
         return ExitCode::Failure;
-    case MeterLink::Poll::NoAnswer:
-    case MeterLink::Poll::LineDown:
-        console_.err(
-            QStringLiteral("no meter answers on COM%1 (%2)").arg(line_.comPort).arg(link.port().device()));
-        return ExitCode::NoMeter;
     }
     if (state.CurrentReading.Record) {
         console_.err(

@@ -49,7 +49,6 @@ public:
 private:
     enum class End { Done, Failed, Closing };
     End download();
-    End receive(int length, QByteArray& data);
     void listSets(const QByteArray& data);
     void openMemoryWindow(int endAddress);
 
@@ -63,6 +62,7 @@ private:
     QPointer<Setup> setup_;
     bool downloading_ = false;
     bool timeSetting_ = false;
+    bool cancelled_ = false; // the running transfer was stopped by the window's Cancel
     double idleBound_ = 3.0;
     double settle_ = 3.0;
     QString failure_; // the message for a download that ended early

@@ -4,6 +4,8 @@
 // for a lost meter, its errors and exit statuses, and the meter's parameters.
 #include "headless/commandline.h"
 #include "headless/headlessrecording.h"
+#include "logger/logger.h"
+#include "logger/memory.h"
 #include "meter/reading.h"
 #include "platform/delay.h"
 #include "recording/datafile.h"
@@ -359,34 +361,47 @@ private slots:
     // The demo logger read out: one list file per data set, each line as "Save" of the list
     // of that set writes it, the readings decoded from the meter's own records.
     void loggerReadout() {
-        PrivatePortMap portMap;
-        vmeter::PtyMeter meter;
-        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
         const QDateTime start(QDate(2026, 12, 31), QTime(23, 59, 50)); // the sets cross a year's end
         const std::vector<vmeter::DataSet> sets = vmeter::DemoDataSets(start);
-        meter.engine().setDataSets(sets);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("logger"));
 
+        // The Memory window's list of each set, saved through DataList's "Save".
+        QStringList windowFiles;
+        QList<QByteArray> window;
+        {
+            ProgramRig rig;
+            rig.program->logger().setSettleSeconds(0);
+            QVERIFY(rig.start());
+            rig.meter.engine().setDataSets(sets);
+            rig.panel().CmdMemory_Click();
+            QVERIFY(rig.program->logger().memory());
+            QCOMPARE(rig.program->logger().memory()->setRowCount(), int(sets.size()));
+            for (int row = 0; row < int(sets.size()); ++row) {
+                rig.program->logger().memory()->Grid_Click(row);
+                DataList* list = rig.program->logger().dataList();
+                QVERIFY(list);
+                const QString file = rig.path(QStringLiteral("window-%1.pwq").arg(row + 1));
+                rig.dialogs.fileAnswers.enqueue(file);
+                list->Toolbar1_ButtonClick("Save");
+                window << Contents(file);
+                windowFiles << QStringLiteral("set-%1.pwq").arg(row + 1);
+            }
+        }
+
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setDataSets(sets);
         Run run({QStringLiteral("logger"), QStringLiteral("--com=%1").arg(Com), folder});
         QVERIFY(run.finish());
         const QString err = run.err();
         QVERIFY2(run.exitCode() == 0, qPrintable(err));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"set-1.pwq", "set-2.pwq", "set-3.pwq"}));
-        QCOMPARE(run.out().count(QLatin1Char('\n')), 3);
-
-        for (std::size_t k = 0; k < sets.size(); ++k) {
-            const vmeter::DataSet& set = sets[k];
-            Reading r;
-            DecodeLiveFrame(r, set.records.front().frame());
-            QByteArray expected = SavedListLine({"No.s", "Date Time", r.Unit1, r.Unit2});
-            for (std::size_t i = 0; i < set.records.size(); ++i) {
-                DecodeLiveFrame(r, set.records[i].frame());
-                const QDateTime at = set.start.addSecs(qint64(i) * set.interval);
-                expected += SavedListLine(
-                    {QString::number(i + 1), at.toString("yyyy/MM/dd hh:mm:ss"), r.Value1, r.Value2});
-            }
-            QCOMPARE(Contents(QDir(folder).filePath(QStringLiteral("set-%1.pwq").arg(k + 1))), expected);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), windowFiles);
+        QCOMPARE(run.out().count(QLatin1Char('\n')), int(sets.size()));
+        for (int k = 0; k < window.size(); ++k) {
+            QVERIFY2(window[k].count("\r\n") > 1, window[k].constData()); // a heading and records
+            QCOMPARE(Contents(QDir(folder).filePath(windowFiles[k])), window[k]);
         }
 
         // A second read-out does not replace the first one's files unasked.
