@@ -10,12 +10,10 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -66,10 +64,8 @@ ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListW
     connect(Timer1, &QTimer::timeout, this, &ListPlot::Timer1_Timer);
 
     // Load: just right of the main window, at the top of the screen.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int top = screen ? screen->availableGeometry().top() : 0;
     if (mainWindow)
-        move(mainWindow->frameGeometry().left() + mainWindow->frameGeometry().width(), top);
+        move(mainWindow->frameGeometry().left() + mainWindow->frameGeometry().width(), ScreenOrigin(mainWindow).y());
     TxtT1->setText(PlainNumber(state_.PlotMin));
     TxtT2->setText(PlainNumber(state_.PlotMax));
     TxtR1->setText(QStringLiteral("1"));

@@ -16,13 +16,11 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -73,14 +71,6 @@ QPushButton* Button(const QString& name, const QString& caption, QWidget* parent
     b->setObjectName(name);
     b->setAccessibleName(caption);
     return b;
-}
-
-// A control at a place given in twips; a caption is given at least the room it needs.
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    const bool caption = !qobject_cast<QLineEdit*>(w) && !qobject_cast<QTableView*>(w);
-    w->setGeometry(Twips(left), Twips(top), caption ? std::max(Twips(width), w->sizeHint().width()) : Twips(width),
-                   std::max(Twips(height), w->sizeHint().height()));
 }
 
 } // namespace
@@ -168,21 +158,21 @@ void Memory::Form_Load()
         gridWidth += width;
     }
 
-    Place(SSPanel1, 0, 120, 1035, 375);
-    Place(LblMemory, 0, 480, 1035, 375);
-    Place(SSPanel2, 1200, 120, 1035, 375);
-    Place(LblRemain, 1200, 480, 1035, 375);
-    Place(CmdCancel, 2400, 480, 1035, 375);
-    Place(SSPanel3, 0, 960, 4575, 375);
-    Place(Grid, 0, 1320, 4575, 2655);
+    PlaceInTwips(SSPanel1, 0, 120, 1035, 375);
+    PlaceInTwips(LblMemory, 0, 480, 1035, 375);
+    PlaceInTwips(SSPanel2, 1200, 120, 1035, 375);
+    PlaceInTwips(LblRemain, 1200, 480, 1035, 375);
+    PlaceInTwips(CmdCancel, 2400, 480, 1035, 375);
+    PlaceInTwips(SSPanel3, 0, 960, 4575, 375);
+    PlaceInTwips(Grid, 0, 1320, 4575, 2655);
     Grid->resize(std::max(Grid->width(), gridWidth), Grid->height());
     SSPanel3->resize(Grid->width(), SSPanel3->height());
-    Place(CmdC, 240, 5520, 2175, 375);
-    Place(LblTime, 240, 5880, 2175, 375);
-    Place(CmdIDCode, 2520, 5520, 1095, 375);
-    Place(TxtIDCode, 2520, 5880, 1095, 375);
-    Place(CmdSampling, 3720, 5520, 1095, 375);
-    Place(TxtSampling, 3720, 5880, 1095, 405);
+    PlaceInTwips(CmdC, 240, 5520, 2175, 375);
+    PlaceInTwips(LblTime, 240, 5880, 2175, 375);
+    PlaceInTwips(CmdIDCode, 2520, 5520, 1095, 375);
+    PlaceInTwips(TxtIDCode, 2520, 5880, 1095, 375);
+    PlaceInTwips(CmdSampling, 3720, 5520, 1095, 375);
+    PlaceInTwips(TxtSampling, 3720, 5880, 1095, 405);
     LblMessage->move(Twips(3570), Twips(360));
     LblMessage->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("100.0% Completed")) + 8);
     LblMessage->adjustSize();
@@ -195,8 +185,7 @@ void Memory::Form_Load()
     resize(right + Twips(120), bottom + Twips(120));
 
     // To the right of the main window, at the screen's top edge.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
+    const QPoint origin = ScreenOrigin(panel_);
     const int left = panel_ ? panel_->frameGeometry().width() : 0;
     move(origin.x() + left, origin.y());
 }

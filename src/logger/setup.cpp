@@ -19,16 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Twips(left), Twips(top), std::max(Twips(width), w->sizeHint().width()),
-                   std::max(Twips(height), w->sizeHint().height()));
-}
-
-} // namespace
-
 Setup::Setup(AppState& state, Dialogs& dialogs, const Clock& clock, Panel& panel)
     : QDialog(&panel), state_(state), dialogs_(dialogs), clock_(clock), panel_(&panel)
 {
@@ -79,9 +69,9 @@ void Setup::Form_Load()
     const int width = std::max(Twips(2775), CmdSetTime->sizeHint().width());
     LblPCTime->setGeometry(0, Twips(480), width + 2 * Twips(120), Twips(285));
     LblMeterTime->setGeometry(0, Twips(840), width + 2 * Twips(120), Twips(285));
-    Place(CmdSetTime, 120, 1200, 2775, 375);
+    PlaceInTwips(CmdSetTime, 120, 1200, 2775, 375);
     CmdSetTime->resize(width, CmdSetTime->height());
-    Place(CmdExit, 600, 1680, 1815, 375);
+    PlaceInTwips(CmdExit, 600, 1680, 1815, 375);
     CmdExit->move(Twips(120) + (width - CmdExit->width()) / 2, CmdExit->y());
     FrameTime->setGeometry(Twips(120), Twips(120), width + 2 * Twips(120),
                            std::max(Twips(2175), CmdExit->geometry().bottom() + Twips(120)));

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QGuiApplication>
+#include <QPoint>
 #include <QScreen>
+#include <QWidget>
 
 inline int Twips(int twips)
 {
@@ -10,3 +12,15 @@ inline int Twips(int twips)
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
     return static_cast<int>(twips * dpi / 1440.0 + 0.5);
 }
+
+// The top-left corner of the usable screen area, on the screen the main window shows on (the
+// primary screen without one). The windows opened beside the main window sit on its top edge.
+inline QPoint ScreenOrigin(const QWidget* mainWindow)
+{
+    const QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().topLeft() : QPoint();
+}
+
+// Places a control at a rectangle given in twips. A caption (a label, a button, a frame) gets at
+// least the room its text needs; a text box or a grid keeps the size given.
+void PlaceInTwips(QWidget* control, int left, int top, int width, int height);

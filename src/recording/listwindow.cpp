@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "platform/dialogs.h"
+#include "platform/twips.h"
 #include "recording/filetransfer.h"
 #include "recording/listicons.h"
 #include "recording/plotstate.h"
@@ -10,10 +11,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
@@ -134,8 +133,7 @@ QAction* ListWindow::action(const QString& key) const
 
 void ListWindow::placeAt(int left)
 {
-    const QScreen* screen = mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
+    const QPoint origin = ScreenOrigin(mainWindow_);
     move(origin.x() + left, origin.y());
 }
 
