@@ -32,16 +32,12 @@ void Logger::closeMemory()
 
 void Logger::openSet(int setNumber)
 {
-    // Decoding the set uses the live reading: the poll waits meanwhile. (When a sequence has
-    // the line the poll is off already and stays off.)
-    const bool polling = panel_.Timer1->isActive();
-    panel_.Timer1->stop();
+    // Decoding the set uses the live reading. It runs to its end without letting events run,
+    // so no poll tick can come in between and the poll timer is left as it is.
     if (dataList_)
         dataList_->close();
 
     const LoggerSetList set = ReadLoggerSet(state_.LoggerImage, setNumber, state_.CurrentReading);
-    if (polling)
-        panel_.Timer1->start();
     if (!set.ok) {
         // A row without a set number opens nothing; a set that cannot be read says why.
         if (setNumber != 0)
