@@ -124,11 +124,20 @@ private slots:
         QVERIFY(list);
         rig.tick();
 
+        // Nothing here waits inside a timer's handler: such a handler may run within the poll's
+        // own wait, and the poll below it could then not show the new reading.
         bool unitChanged = false;
+        QTimer nextSample;
+        connect(&nextSample, &QTimer::timeout, [&] {
+            if (p.LblUnit1->text() != "V")
+                return;
+            nextSample.stop();
+            unitChanged = true;
+            rig.tick(2); // the next sample sees the new units and closes the list
+        });
         DialogWatcher watcher(list.data(), [&] {
             rig.meter.engine().setReading(Frame(0x40, 0x23, 0x00, 0x50, 0x00, 0x00, 0x05));
-            unitChanged = QTest::qWaitFor([&] { return p.LblUnit1->text() == "V"; }, 10000);
-            rig.tick(2); // the next sample sees the new units and closes the list
+            nextSample.start(20);
         });
         list->Toolbar1_ButtonClick("Save");
 
