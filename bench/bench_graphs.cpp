@@ -1,7 +1,7 @@
 // Timing of the graphs: DrawPlot over a day of one-second records (86400) in the file list,
 // and the real-time graph's one-second tick (a point, its marks, a frame at each new sweep).
 // Target: the plot of a day of records is drawn in under 50 ms.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "graphs/drawplot.h"
 #include "graphs/listplot.h"
 #include "graphs/realtimeslm.h"

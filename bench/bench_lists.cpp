@@ -2,7 +2,7 @@
 // FileList, then ten days, and the live list growing row by row with its grid on screen.
 // Targets: a day of records loads in under 20 ms; a list holds its rows in at most twice its
 // file's size; time and memory grow linearly with the rows (ten days cost about ten days).
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/dialogs.h"
 #include "recording/datafile.h"
 #include "recording/filetransfer.h"

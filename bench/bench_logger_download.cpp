@@ -5,7 +5,7 @@
 // of one core while the download runs (target: below 3%).
 #include "benchsupport.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "app/program.h"
 #include "logger/logger.h"
 #include "logger/memory.h"

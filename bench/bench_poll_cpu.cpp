@@ -9,7 +9,7 @@
 // every window.
 #include "benchsupport.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "app/program.h"
 #include "panel/panel.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 // Radozodi Panel: the port window first; once a port is chosen, the main window opens it
 // and takes over. A port that cannot be opened ends the program with exit code 1.
 // With --headless (or --help) it runs a task from the command line instead, without windows.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "app/program.h"
 #include "headless/headless.h"
 #include "panel/panel.h"

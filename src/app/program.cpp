@@ -1,6 +1,6 @@
 #include "app/program.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "graphs/listplot.h"
 #include "graphs/realtimeslm.h"
 #include "logger/logger.h"

@@ -1,6 +1,6 @@
 #include "graphs/drawplot.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "graphs/chartrules.h"
 #include "graphs/listplot.h"
 #include "recording/listwindow.h"

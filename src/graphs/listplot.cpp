@@ -1,6 +1,6 @@
 #include "graphs/listplot.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "graphs/chartaxes.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"

@@ -1,6 +1,6 @@
 #include "graphs/realtimeslm.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "graphs/chartaxes.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

@@ -1,6 +1,6 @@
 #include "headless/headlessrecording.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "headless/consoledialogs.h"
 #include "headless/meterlink.h"
 #include "platform/delay.h"

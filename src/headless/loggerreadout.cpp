@@ -4,7 +4,7 @@
 //
 // Every data set goes to FOLDER/set-N.pwq through the list windows' own writer, as "Save"
 // of the list of that set writes it.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "headless/meterlink.h"
 #include "headless/metertasks.h"
 #include "logger/loggerimage.h"

@@ -1,6 +1,6 @@
 #include "headless/meterparameters.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "headless/meterlink.h"
 #include "headless/metertasks.h"
 #include "serial/commands.h"

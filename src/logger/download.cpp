@@ -6,7 +6,7 @@
 // ended early is listed as far as it goes.
 #include "logger/logger.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "logger/loggerimage.h"
 #include "logger/loggertransfer.h"
 #include "logger/memory.h"

@@ -1,6 +1,6 @@
 #include "logger/logger.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "logger/clockexchange.h"
 #include "logger/loggerimage.h"
 #include "logger/memory.h"

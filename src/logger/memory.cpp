@@ -4,7 +4,7 @@
 // back at its end; the sample tick keeps running.
 #include "logger/memory.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "logger/clockbytes.h"
 #include "logger/clockexchange.h"
 #include "panel/panel.h"

@@ -4,7 +4,7 @@
 // for while a tick waits on the meter runs when that tick is done.
 #include "logger/setup.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "logger/clockbytes.h"
 #include "logger/clockexchange.h"
 #include "panel/clicklabel.h"

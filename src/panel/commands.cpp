@@ -3,7 +3,7 @@
 // clock and logger commands are handed over through the hooks.
 #include "panel/panel.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 
 #include <QFrame>
 #include <QRadioButton>

@@ -4,7 +4,7 @@
 // once: a tick that falls due while one waits is skipped.
 #include "panel/panel.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "meter/reading.h"
 #include "panel/clicklabel.h"
 #include "panel/segmentdisplay.h"

@@ -3,7 +3,7 @@
 // stopped; every path but the program's closing starts them again.
 #include "panel/panel.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/delay.h"
 #include "platform/dialogs.h"
 #include "recording/inputparse.h"

@@ -2,7 +2,7 @@
 // the link indicator, and the end of the program when the window closes.
 #include "panel/panel.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "panel/clicklabel.h"
 #include "panel/icons.h"
 #include "panel/segmentdisplay.h"

@@ -3,7 +3,7 @@
 // port is opened again as soon as its device is back, so the panel recovers by itself.
 #include "panel/panel.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "panel/clicklabel.h"
 #include "platform/delay.h"
 #include "platform/portmap.h"

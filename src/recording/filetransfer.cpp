@@ -1,6 +1,6 @@
 #include "recording/filetransfer.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/dialogs.h"
 #include "platform/textprinter.h"
 #include "recording/datafile.h"

@@ -1,6 +1,6 @@
 #include "recording/listwindow.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "recording/filetransfer.h"

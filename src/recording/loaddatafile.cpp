@@ -1,6 +1,6 @@
 #include "recording/loaddatafile.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/dialogs.h"
 #include "recording/datafile.h"
 #include "recording/filetransfer.h"

@@ -1,6 +1,6 @@
 #include "recording/plotstate.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "recording/readingsmodel.h"
 
 bool SetPlotState(AppState& state, const ReadingsModel& list)

@@ -1,6 +1,6 @@
 #include "recording/recorder.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "recording/datafile.h"

@@ -1,7 +1,7 @@
 // The PC sampling time: the interval, in whole seconds, between two samples of the tick.
 #include "recording/recorder.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/dialogs.h"
 #include "recording/inputparse.h"
 

@@ -1,6 +1,6 @@
 #include "serial/confirmedwrite.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #include "serial/port.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/portmap.h"
 #include "platform/twips.h"
 

@@ -7,7 +7,7 @@
 // neither the port nor any window, which may already be on their way out.
 #include "serial/rs232.h"
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/delay.h"
 #include "platform/serialport.h"
 #include "serial/commands.h"

@@ -2,7 +2,7 @@
 // with a clock that the test moves one second per tick.
 #pragma once
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/clock.h"
 #include "recording/recorder.h"
 #include "support/scripteddialogs.h"

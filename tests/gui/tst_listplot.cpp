@@ -1,7 +1,7 @@
 // The data plot window: the frame on every resize and its minimum size, DrawPlot's points,
 // grid lines and record marks, the limit panel, printing through PDF, and a list or plot
 // window that goes away while a drawing is pending or running.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "app/program.h"
 #include "graphs/drawplot.h"
 #include "graphs/listplot.h"

@@ -1,6 +1,6 @@
 // The reading-list windows: their toolbar commands "Save", "Print" and "Plot", the list file
 // bytes, and the printout read back from a PDF.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "recording/filetransfer.h"
 #include "recording/listwindow.h"
 #include "recording/loaddatafile.h"

@@ -1,6 +1,6 @@
 // The open command: data files, saved list files and odd files into FileList, and how it
 // behaves during a recording.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "recording/filetransfer.h"
 #include "recording/loaddatafile.h"
 #include "support/scripteddialogs.h"

@@ -1,6 +1,6 @@
 // The Port window: which text picks which COM number, the two quick buttons, and the label
 // that shows the device a COM number resolves to.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "serial/port.h"
 
 #include <QComboBox>

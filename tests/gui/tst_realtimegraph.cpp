@@ -1,7 +1,7 @@
 // The real-time graph window: the frame and points on its retained image, the sweep, the
 // limit panel with its messages and key filters, printing through PDF, and closing on a
 // change of units (also with its own dialog open).
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "app/program.h"
 #include "graphs/realtimeslm.h"
 #include "platform/clock.h"

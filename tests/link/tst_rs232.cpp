@@ -1,6 +1,6 @@
 // The acknowledged exchanges and the serial port against the virtual meter on a real pty:
 // round trips, a misbehaving meter, a hang-up, shutdown in the middle, a port held elsewhere.
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "platform/delay.h"
 #include "platform/portmap.h"
 #include "platform/serialport.h"

@@ -2,7 +2,7 @@
 // private port-map folder, the dialogs are scripted and the clock stands still.
 #pragma once
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/delay.h"

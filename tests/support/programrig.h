@@ -4,7 +4,7 @@
 // only the test's own calls of Timer2_Timer take samples.
 #pragma once
 
-#include "app/appstate.h"
+#include "core/appstate.h"
 #include "app/program.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
