@@ -27,13 +27,15 @@ deps:
 	  $$SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen && $$SUDO locale-gen >/dev/null || true; \
 	fi
 
+# The program and the virtual meter only: tests and benchmarks are built by `make test` and
+# `make bench`.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADOZODI_TESTS=OFF -DRADOZODI_BENCH=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The whole suite, built once with AddressSanitizer and UBSan.
 test: deps
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRADOZODI_SANITIZE=ON >/dev/null
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRADOZODI_SANITIZE=ON -DRADOZODI_TESTS=ON -DRADOZODI_BENCH=OFF >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -52,7 +54,9 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-bench: build
+bench: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADOZODI_TESTS=OFF -DRADOZODI_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do \
 	  [ -f $$b ] && [ -x $$b ] || continue; \
 	  echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
