@@ -239,17 +239,17 @@ QByteArray Engine::feed(QByteArrayView in, qint64 nowMs)
     constexpr qsizetype kKeep = 1 << 20;
     if (received_.size() + in.size() > kKeep) // a demo runs for days: keep the recent part
         received_.remove(0, std::min(received_.size(), received_.size() + in.size() - kKeep / 2));
-    QByteArray out;
     for (char c : in) {
         received_.append(c);
         const std::uint8_t b = std::uint8_t(c);
         switch (expect_) {
         case Expect::Command:
-            out += answerCommand(c, nowMs);
+            for (const Piece& piece : answerCommand(c, nowMs))
+                send(piece.bytes, nowMs + piece.afterMs);
             break;
         case Expect::ReadAddress:
             expect_ = Expect::Command;
-            out.append(char(parameter(b)));
+            send(QByteArray(1, char(parameter(b))), nowMs);
             break;
         case Expect::WriteAddress:
             pendingAddress_ = b;
@@ -272,10 +272,40 @@ QByteArray Engine::feed(QByteArrayView in, qint64 nowMs)
             break;
         }
     }
+    return takeDue(nowMs);
+}
+
+void Engine::send(const QByteArray& bytes, qint64 dueMs)
+{
+    if (bytes.isEmpty())
+        return;
+    // The meter answers in order: nothing overtakes an answer that is still to come.
+    if (!waiting_.empty()) {
+        dueMs = std::max(dueMs, waiting_.back().dueMs);
+        if (waiting_.back().dueMs == dueMs) {
+            waiting_.back().bytes += bytes;
+            return;
+        }
+    }
+    waiting_.push_back({dueMs, bytes});
+}
+
+QByteArray Engine::takeDue(qint64 nowMs)
+{
+    QByteArray out;
+    while (!waiting_.empty() && waiting_.front().dueMs <= nowMs) {
+        out += waiting_.front().bytes;
+        waiting_.pop_front();
+    }
     return out;
 }
 
-QByteArray Engine::answerCommand(char c, qint64 nowMs)
+qint64 Engine::nextDueMs() const
+{
+    return waiting_.empty() ? -1 : waiting_.front().dueMs;
+}
+
+std::vector<Engine::Piece> Engine::answerCommand(char c, qint64 nowMs)
 {
     const bool known = c == ' ' || c == 'R' || c == 'W' || c == 'Y' || c == 'U' || c == 'C' ||
                        c == 'D';
@@ -286,6 +316,7 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
         return {};
 
     QByteArray a;
+    std::vector<Piece> later; // pieces that follow a after their delay
     switch (c) {
     case ' ': {
         const QByteArray f = currentReading(nowMs).frame();
@@ -312,7 +343,11 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
             a = QByteArray(1, char(kAck)) + char(kAck);
             break;
         }
-        a = QByteArray(1, char(kAck));
+        // A late meter is ready for the parameters at once; only its acknowledgement lags.
+        if (faultApplies(fault_ == Fault::LateAck))
+            later.push_back({faultDelayMs_, QByteArray(1, char(kAck))});
+        else
+            a = QByteArray(1, char(kAck));
         expect_ = c == 'R' ? Expect::ReadAddress
                   : c == 'W' ? Expect::WriteAddress
                              : Expect::ClockBytes;
@@ -326,6 +361,12 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
         a.append(char(end & 0xFF));
         a.append(char(parameter(kSamplingAddress)));
         a.append(char(0));
+        if (faultApplies(fault_ == Fault::EmptyStatusStream)) {
+            a[0] = char(0);
+            a[1] = char(kMemorySize >> 8);
+            a[2] = char(kMemorySize & 0xFF);
+            streamOnUpload_ = true;
+        }
         if (faultApplies(fault_ == Fault::BadEndAddress))
             a[1] = a[2] = char(0xFF);
         if (faultApplies(fault_ == Fault::WrongStatusLen))
@@ -335,6 +376,18 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
         break;
     }
     case 'U':
+        if (streamOnUpload_) {
+            // The whole memory goes out at the line's rate, however little the status promised.
+            streamOnUpload_ = false;
+            QByteArray memory = logger_.left(kLoggerCapacity);
+            memory += QByteArray(kLoggerCapacity - memory.size(), char(0xFF));
+            constexpr int kChunk = 16;
+            for (int i = 0; i < memory.size(); i += kChunk) {
+                const int n = std::min<int>(kChunk, int(memory.size()) - i);
+                later.push_back({qint64(i + n) * 10000 / 9600, memory.mid(i, n)}); // 10 bits a byte
+            }
+            break;
+        }
         a = logger_;
         if (faultApplies(fault_ == Fault::TruncatedUpload))
             a.truncate(a.size() / 2);
@@ -344,11 +397,17 @@ QByteArray Engine::answerCommand(char c, qint64 nowMs)
     case 'C':
         a = faultApplies(fault_ == Fault::BadClock) ? QByteArray::fromHex("1AFF00E5BB7F")
                                                     : clockBytes(clock(nowMs));
+        if (faultApplies(fault_ == Fault::SplitClock)) {
+            later.push_back({faultDelayMs_, a.mid(3)});
+            a.truncate(3);
+        }
         break;
     }
     if (!a.isEmpty() && faultApplies(fault_ == Fault::StaleByte))
         a.prepend(char(kNoise));
-    return a;
+    std::vector<Piece> pieces{{0, a}};
+    pieces.insert(pieces.end(), later.begin(), later.end());
+    return pieces;
 }
 
 } // namespace vmeter

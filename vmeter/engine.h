@@ -7,14 +7,18 @@
 //   "U"  -> the logger memory from address 256 to the end address
 //   "C"  -> 6 BCD clock bytes (yy mm dd hh nn ss)
 //   "D"  -> 0xBB, then takes 6 BCD clock bytes and sets its clock
-// Faults can be switched on to test the program against a misbehaving meter.
+// Faults can be switched on to test the program against a misbehaving meter. Some answers
+// (a late acknowledgement, a split clock reply, a streamed memory) come later than the byte
+// that asked for them: they wait in the engine until their time, see takeDue().
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace vmeter {
@@ -52,16 +56,27 @@ enum class Fault {
     BadEndAddress,  // "Y" reports the end address 0xFFFF, beyond the memory
     BadClock,       // "C" is answered with bytes that are no BCD date
     TruncatedUpload, // "U" sends half of the memory
-    OversizedUpload  // "U" sends 16 bytes more than the memory
+    OversizedUpload, // "U" sends 16 bytes more than the memory
+    LateAck,         // "R", "W" and "D" are acknowledged after the fault delay; the meter takes
+                     // the bytes that follow the command as its parameters all the same
+    SplitClock,      // "C" is answered with three clock bytes at once, the other three after
+                     // the fault delay
+    EmptyStatusStream // "Y" says "no data" (data flag 0) with the end address 32768, and a "U"
+                      // still streams a full memory, 32512 bytes at the 9600-baud rate
 };
 
 class Engine {
 public:
     Engine();
 
-    // Bytes from the PC; returns the answer bytes (possibly empty), all at once.
+    // Bytes from the PC; returns the answer bytes due by nowMs (possibly empty). An answer
+    // that comes later waits in the engine, behind which every later answer queues.
     // nowMs is a monotonic time in milliseconds, used by scripted readings and the clock.
     QByteArray feed(QByteArrayView in, qint64 nowMs);
+    // The waiting answer bytes that are due by nowMs, in the order they were made.
+    QByteArray takeDue(qint64 nowMs);
+    // When the next waiting answer falls due; -1 when none waits.
+    qint64 nextDueMs() const;
 
     // The reading the poll answers with (cancels a script).
     void setReading(const LiveReading& r);
@@ -75,6 +90,9 @@ public:
     // A fault for the next count answers it concerns (-1: until switched off).
     void setFault(Fault f, int count = -1);
     Fault fault() const { return fault_; }
+    // How late the late acknowledgement and the second half of a split clock reply come (ms).
+    void setFaultDelay(qint64 ms) { faultDelayMs_ = std::max<qint64>(0, ms); }
+    qint64 faultDelay() const { return faultDelayMs_; }
 
     // Parameters read and written with "R" and "W" (243 sampling time, 245 ID code).
     int parameter(int address) const;
@@ -101,7 +119,17 @@ public:
     int count(char command) const;
 
 private:
-    QByteArray answerCommand(char c, qint64 nowMs);
+    // An answer, or a piece of one, that leaves the meter afterMs after the command.
+    struct Piece {
+        qint64 afterMs = 0;
+        QByteArray bytes;
+    };
+    struct Waiting {
+        qint64 dueMs = 0;
+        QByteArray bytes;
+    };
+    std::vector<Piece> answerCommand(char c, qint64 nowMs);
+    void send(const QByteArray& bytes, qint64 dueMs);
     bool faultApplies(bool concerns);
     void appendRecord(qint64 atMs);
 
@@ -116,6 +144,9 @@ private:
 
     Fault fault_ = Fault::None;
     int faultCount_ = -1;
+    qint64 faultDelayMs_ = 300;
+    std::deque<Waiting> waiting_; // answers not yet due, in order; dueMs never decreases
+    bool streamOnUpload_ = false; // the "no data" status was sent: a "U" streams the memory
 
     std::uint8_t params_[256] = {};
     QByteArray logger_;

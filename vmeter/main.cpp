@@ -73,6 +73,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Misbehave: NAME for good, or NAME:COUNT for the next COUNT answers "
                        "it concerns. Names are listed above."),
         QStringLiteral("NAME[:COUNT]"));
+    const QCommandLineOption delayOpt(
+        QStringLiteral("fault-delay"),
+        QStringLiteral("How late the late-ack acknowledgement and the second half of a "
+                       "split-clock reply come, in milliseconds (default 300)."),
+        QStringLiteral("MS"), QStringLiteral("300"));
     const QCommandLineOption readingOpt(
         QStringLiteral("reading"),
         QStringLiteral("Answer every poll with this fixed reading instead of the demo: 7 bytes "
@@ -87,7 +92,7 @@ int main(int argc, char* argv[])
                                         QStringLiteral("The meter logs itself: RECORD is shown "
                                                        "and a record is added every sampling "
                                                        "time (parameter 243)."));
-    parser.addOptions({comOpt, paceOpt, faultOpt, readingOpt, loggerOpt, loggingOpt});
+    parser.addOptions({comOpt, paceOpt, faultOpt, delayOpt, readingOpt, loggerOpt, loggingOpt});
     parser.process(app);
 
     bool ok = false;
@@ -112,6 +117,10 @@ int main(int argc, char* argv[])
                                  vmeter::FaultNames().join(QStringLiteral(", "))));
         engine.setFault(f->fault, f->count);
     }
+    const qint64 delayMs = parser.value(delayOpt).toLongLong(&ok);
+    if (!ok || delayMs < 0 || delayMs > 60000)
+        return fail(QStringLiteral("--fault-delay takes milliseconds from 0 to 60000"));
+    engine.setFaultDelay(delayMs);
     const QString logger = parser.value(loggerOpt);
     const QDateTime dayStart(QDate::currentDate().addDays(-2), QTime(9, 0, 0));
     if (logger == QLatin1String("demo"))

@@ -28,6 +28,10 @@ constexpr FaultName kFaults[] = {
     {"bad-clock", Fault::BadClock, "C answered with bytes that are no BCD date"},
     {"truncated-upload", Fault::TruncatedUpload, "U sends half of the memory"},
     {"oversized-upload", Fault::OversizedUpload, "U sends 16 bytes too many"},
+    {"late-ack", Fault::LateAck, "R, W and D acknowledged after the fault delay"},
+    {"split-clock", Fault::SplitClock, "C answered with 3 bytes, the other 3 after the fault delay"},
+    {"empty-status-stream", Fault::EmptyStatusStream,
+     "Y says no data (flag 0, end 32768), yet U streams a full memory"},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -47,6 +48,10 @@ PtyMeter::PtyMeter(QObject* parent) : QObject(parent)
     paceTimer_->setTimerType(Qt::PreciseTimer);
     paceTimer_->setInterval(1);
     connect(paceTimer_, &QTimer::timeout, this, &PtyMeter::sendNext);
+    dueTimer_ = new QTimer(this);
+    dueTimer_->setTimerType(Qt::PreciseTimer);
+    dueTimer_->setSingleShot(true);
+    connect(dueTimer_, &QTimer::timeout, this, &PtyMeter::sendDue);
 }
 
 PtyMeter::~PtyMeter()
@@ -117,6 +122,8 @@ bool PtyMeter::start(int comPort, bool pace9600)
 void PtyMeter::stop()
 {
     paceTimer_->stop();
+    dueTimer_->stop();
+    engine_.takeDue(std::numeric_limits<qint64>::max()); // late answers die with the line
     // Notifiers are switched off before their descriptor closes, and deleted later: stop()
     // may run in a slot of bytesReceived, inside the read notifier's own handler.
     for (QSocketNotifier* n : {notifier_, writeNotifier_}) {
@@ -194,7 +201,24 @@ void PtyMeter::onReadable()
     if (got.isEmpty())
         return;
     queueAnswer(engine_.feed(got, nowMs()));
+    scheduleDue();
     emit bytesReceived(got);
+}
+
+void PtyMeter::sendDue()
+{
+    queueAnswer(engine_.takeDue(nowMs()));
+    scheduleDue();
+}
+
+void PtyMeter::scheduleDue()
+{
+    const qint64 due = engine_.nextDueMs();
+    if (due < 0 || masterFd_ < 0) {
+        dueTimer_->stop();
+        return;
+    }
+    dueTimer_->start(int(std::clamp<qint64>(due - nowMs(), 0, 24 * 3600 * 1000)));
 }
 
 void PtyMeter::queueAnswer(const QByteArray& bytes)

@@ -48,6 +48,8 @@ private:
     void onReadable();
     void sendNext();
     void queueAnswer(const QByteArray& bytes);
+    void sendDue();      // the engine's answers that have fallen due
+    void scheduleDue();  // wakes sendDue() when the engine's next late answer falls due
     bool writeSome(qsizetype maxBytes);
     bool registerLink(int comPort);
     void removeLink();
@@ -62,6 +64,7 @@ private:
     QString error_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* paceTimer_ = nullptr;
+    QTimer* dueTimer_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr; // on only while the pty's buffer is full
     QByteArray outQueue_;
     qint64 paceStartNs_ = 0; // when the current paced burst began

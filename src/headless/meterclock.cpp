@@ -22,7 +22,7 @@ ExitCode ReadOrSetClock(MeterSession& s) {
         if (set.result != Rs232::Result::Ok)
             return Failed(s, set);
     }
-    const ClockExchange read = ReadMeterClock(s.link.port(), s.bound);
+    const ClockExchange read = CollectMeterClock(s.link.port(), s.bound);
     if (read.result != Rs232::Result::Ok)
         return Failed(s, read);
     s.console.out(ClockText(read.bytes, u" "));

@@ -2,7 +2,8 @@
 //   "C" -> the six BCD clock bytes (see clockbytes.h)
 //   "D" -> Ack (0xBB alone), then the PC sends the six clock bytes; no answer
 // A command is sent again every 0.2 s while the answer is not what it must be, for at most the
-// bound; then the exchange ends with a message for the user. Every wait sleeps in Delay and may
+// bound; then the exchange ends with a message for the user. "D" is sent again on a silent
+// line only after Rs232::AckPatience, so that a late acknowledgement is still taken. Every wait sleeps in Delay and may
 // return Closing: the exchange then ends at once and touches nothing.
 #pragma once
 
@@ -23,8 +24,14 @@ struct ClockExchange {
 // How long "C" and "D" are repeated before the exchange gives up (seconds).
 constexpr double ClockAnswerBound = 3.0;
 
-// Empties the input, then sends "C" until a reply of exactly six bytes comes.
+// Empties the input, then sends "C" every 0.2 s until a reply of exactly six bytes comes
+// (the clock dialog's refresh, which asks anew each time).
 ClockExchange ReadMeterClock(SerialPort& port, double boundSeconds = ClockAnswerBound);
+
+// Empties the input, sends "C" once and collects the reply until it holds the six bytes, for
+// at most the bound: a slow meter, or one whose reply comes in pieces, is asked only once.
+// A reply longer than six bytes is dropped and "C" sent again once the line is quiet.
+ClockExchange CollectMeterClock(SerialPort& port, double boundSeconds = ClockAnswerBound);
 
 // Empties the input, then sends "D" until the meter answers with the single byte 0xBB, then
 // sends the six clock bytes of the PC's time as it is at that moment (so a repeated "D" does

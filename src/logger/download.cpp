@@ -1,6 +1,7 @@
 // The logger download. Bytes handled here:
 //   "Y" -> 5 status bytes: data flag, end address E (high, low), sampling time, unused
-//   "U" -> the logger memory from address 256 to E - 1, L = E - 256 bytes, back to back
+//   "U" -> the logger memory from address 256 to E - 1, L = E - 256 bytes, back to back; sent
+//          only when the status says there is something to read
 // The exchanges themselves are in loggertransfer.h; here the window's side of them: the
 // Memory window, its progress and Cancel, and the messages. What arrived of a transfer that
 // ended early is listed as far as it goes.
@@ -35,8 +36,7 @@ void Logger::CmdMemory_Click()
     downloading_ = false;
     if (memory_)
         memory_->setTransferRunning(false);
-    panel_.CmdTimeSet->setEnabled(true);
-    panel_.CmdMemory->setEnabled(true);
+    panel_.showLinkState(); // a download that failed while "No COM" showed leaves the two off
     panel_.releaseLine();
     if (!failure_.isEmpty())
         dialogs_.message(&panel_, failure_, {}, Dialogs::Icon::Warning);
@@ -84,7 +84,12 @@ Logger::End Logger::download()
 
     state_.LoggerImage.clear();
     transferMs_ = -1;
-    if (memory_ && length > 0)
+    if (length == 0) {
+        // Nothing to read, so "U" is not sent: a meter that streamed its memory anyway would
+        // fill the next polls with logger bytes, and the panel would take it for lost.
+        return End::Done;
+    }
+    if (memory_)
         memory_->setTransferRunning(true);
 
     LoggerTransferHooks hooks;
@@ -118,8 +123,6 @@ Logger::End Logger::download()
         failure_ = QStringLiteral("The connection to the meter was lost: %1").arg(panel_.Comm1.failureReason());
         return End::Failed;
     case LoggerTransfer::End::Complete:
-        if (length == 0)
-            return End::Done;
         if (memory_)
             memory_->setTransferRunning(false);
         end = End::Done;

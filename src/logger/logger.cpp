@@ -67,8 +67,7 @@ void Logger::CmdTimeSet_Click()
     if (set.result == Rs232::Result::Closing)
         return;
     timeSetting_ = false;
-    panel_.LblComm->setText(QStringLiteral("COM%1").arg(state_.ComPort));
-    panel_.CmdMemory->setEnabled(true);
+    panel_.showLinkState(); // "Wait" goes; "No COM" comes back if the meter was away
     panel_.releaseLine();
     if (set.result != Rs232::Result::Ok)
         dialogs_.message(&panel_, set.message);

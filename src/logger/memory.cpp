@@ -271,9 +271,13 @@ void Memory::setCommandsEnabled(bool enabled)
 {
     for (QPushButton* b : {CmdC, CmdSampling, CmdIDCode})
         b->setEnabled(enabled);
-    if (panel_) {
-        panel_->CmdTimeSet->setEnabled(enabled);
-        panel_->CmdMemory->setEnabled(enabled);
+    if (!panel_)
+        return;
+    if (enabled) {
+        panel_->showLinkState(); // on again only while the link is up
+    } else {
+        panel_->CmdTimeSet->setEnabled(false);
+        panel_->CmdMemory->setEnabled(false);
     }
 }
 
@@ -336,7 +340,7 @@ void Memory::CmdC_Click()
     if (!beginSequence())
         return;
     const QPointer<Memory> self(this);
-    const ClockExchange clock = ReadMeterClock(panel_->Comm1);
+    const ClockExchange clock = CollectMeterClock(panel_->Comm1);
     if (clock.result == Rs232::Result::Closing || !self)
         return;
     if (clock.result == Rs232::Result::Ok)

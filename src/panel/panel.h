@@ -84,6 +84,11 @@ public:
     bool takeLine(bool keepSampleTick = false);
     void releaseLine();
 
+    // After a sequence that wrote its own text into LblComm or switched Memory and Time Set
+    // off: both as the link really is, "No COM" with the two buttons off while the meter is
+    // taken to be gone, else "COM<n>" with them on.
+    void showLinkState();
+
     bool pollInProgress() const { return pollBusy_; }
     bool sequenceInProgress() const { return sequenceBusy_; }
     qint64 framesDecoded() const { return framesDecoded_; }

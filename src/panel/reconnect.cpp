@@ -59,6 +59,13 @@ void Panel::linkUp()
     CmdSaveStop->setEnabled(true);
 }
 
+void Panel::showLinkState()
+{
+    LblComm->setText(linkDown_ ? QStringLiteral("No COM") : comText());
+    for (QPushButton* b : {CmdTimeSet, CmdMemory})
+        b->setEnabled(!linkDown_);
+}
+
 void Panel::setLinkButtonsEnabled(bool enabled)
 {
     for (QPushButton* b : {CmdList, CmdGraph, CmdTimeSet, CmdMemory})

@@ -68,11 +68,17 @@ Rs232::Result Rs232::repeatUntil(char command, const QString& what, int replySiz
     QElapsedTimer clock;
     clock.start();
     const qint64 boundMs = static_cast<qint64>(bound_ * 1000.0);
+    // After a parameter command, silence is no refusal: the acknowledgement may still come.
+    const int patientSteps = ackOnly ? static_cast<int>(AckPatience / AfterCommand + 0.5) : 1;
+    int silentSteps = patientSteps; // the first command goes at once
     for (;;) {
-        if (!ackOnly) // the status query empties the buffer before every "Y"
-            port_.readAll();
-        if (!port_.write(QByteArray(1, command)))
-            return lostPort();
+        if (silentSteps >= patientSteps) {
+            if (!ackOnly) // the status query empties the buffer before every "Y"
+                port_.readAll();
+            if (!port_.write(QByteArray(1, command)))
+                return lostPort();
+            silentSteps = 0;
+        }
         if (Delay(AfterCommand) == DelayResult::Closing)
             return Result::Closing;
         if (!port_.isOpen())
@@ -83,6 +89,8 @@ Rs232::Result Rs232::repeatUntil(char command, const QString& what, int replySiz
         if (reply.size() == replySize &&
             (!ackOnly || static_cast<std::uint8_t>(reply.at(0)) == Ack))
             return Result::Ok;
+        // A wrong answer sends the command again at once; silence only after the patience.
+        silentSteps = reply.isEmpty() ? silentSteps + 1 : patientSteps;
         if (clock.elapsed() >= boundMs) {
             message_ = QStringLiteral("The meter did not %1 within %2. Check the cable and that the "
                                       "meter is switched on.")

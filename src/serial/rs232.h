@@ -1,6 +1,11 @@
 // The exchanges with the meter: acknowledged parameter read and write, and the status query.
 // Every wait sleeps in Delay, and every wait on the meter has a bound: a meter that does not
 // acknowledge for about 5 s ends the exchange with a message the caller shows.
+//
+// A command that takes parameters ("R", "W", and "D" of the clock) is sent again only after
+// a wrong answer, or after the line has stayed silent for AckPatience: a meter that has
+// taken the command but acknowledges late would take a second command byte as its first
+// parameter (a "W" resent 0.2 s later lands in the meter as the address 0x57).
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +26,10 @@ public:
 
     Rs232(SerialPort& port, AppState& state);
 
+    // How long the line may stay silent after "R", "W" or "D" before the command is sent
+    // again: an acknowledgement up to 1 s late is still waited for, in 0.2 s steps.
+    static constexpr double AckPatience = 1.2;
+
     // The main window's toolbar: disabled while an exchange runs, enabled at its end.
     void setToolbar(QWidget* toolbar) { toolbar_ = toolbar; }
 
@@ -39,7 +48,8 @@ public:
 
 private:
     // Sends command every 0.2 s until a reply of replySize bytes arrives (for ackOnly, the
-    // single byte Ack), for at most the answer bound.
+    // single byte Ack, and silence is waited out up to AckPatience before the command goes
+    // again), for at most the answer bound.
     Result repeatUntil(char command, const QString& what, int replySize, bool ackOnly, QByteArray& reply);
     // Empties the input, then repeats the command until the meter acknowledges it alone.
     Result acknowledged(char command, const QString& what);

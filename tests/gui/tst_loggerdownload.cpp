@@ -118,7 +118,7 @@ private slots:
         QVERIFY(rig.memory());
         QCOMPARE(rig.memory()->LblRemain->text(), QString("31.8 K"));
         QCOMPARE(rig.memory()->setRowCount(), 0);
-        QCOMPARE(rig.engine().count('U'), 1);
+        QCOMPARE(rig.engine().count('U'), 0); // nothing to read, nothing asked for
         QVERIFY(rig.panel().Timer1->isActive());
         QVERIFY(rig.memory()->CmdIDCode->isEnabled()); // its commands stay reachable
     }

@@ -147,8 +147,10 @@ private slots:
         QTRY_COMPARE(l.port.bytesWaiting(), 1);
 
         // The meter ignores the next "R": taken for the ack, the stale byte would send the
-        // address to a meter that expects a command, and the read would fail.
+        // address to a meter that expects a command, and the read would fail. A silent line is
+        // waited on for a while before "R" goes again, so the exchange gets its full bound.
         l.meter.engine().setFault(Fault::Silent, 1);
+        l.rs.setAnswerBound(5.0);
         QCOMPARE(l.rs.ReadExchange(AddrSamplingTime), Rs232::Result::Ok);
         QCOMPARE(l.state.MeterReply, 30);
         QCOMPARE(l.meter.engine().count('R'), 3);
