@@ -240,6 +240,61 @@ private slots:
         QCOMPARE(e.feed(sent, 0), healthy);
     }
 
+    // Answers that come late wait in the engine until their time, and later answers queue
+    // behind them. A late meter takes the bytes after its command as parameters at once.
+    void lateAnswers_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("atOnce");
+        QTest::addColumn<QByteArray>("afterDelay");
+        QTest::addColumn<int>("address"); // a parameter the bytes changed, and its value
+        QTest::addColumn<int>("value");
+        QTest::newRow("late ack, write taken") << Fault::LateAck << QByteArray("W\xf5\x2b") << QByteArray()
+                                               << hex("bb") << 0xF5 << 0x2B;
+        QTest::newRow("late ack, a second W is the address")
+            << Fault::LateAck << QByteArray("WW\xf5") << QByteArray() << hex("bb") << 0x57 << 0xF5;
+        QTest::newRow("late ack, the value queues behind it")
+            << Fault::LateAck << QByteArray("R\xf5") << QByteArray() << hex("bb01") << 0xF5 << 1;
+        QTest::newRow("split clock") << Fault::SplitClock << QByteArray("C") << hex("110110") << hex("140523")
+                                     << 0xF5 << 1;
+    }
+    void lateAnswers()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, atOnce);
+        QFETCH(QByteArray, afterDelay);
+        QFETCH(int, address);
+        QFETCH(int, value);
+        Engine e;
+        e.setClock(kStart, 0);
+        e.setFault(fault);
+        e.setFaultDelay(900);
+        QCOMPARE(e.feed(sent, 0), atOnce);
+        QCOMPARE(e.nextDueMs(), 900);
+        QCOMPARE(e.takeDue(899), QByteArray());
+        QCOMPARE(e.takeDue(900), afterDelay);
+        QCOMPARE(e.nextDueMs(), -1);
+        QCOMPARE(e.parameter(address), value);
+    }
+
+    // "No data", yet a "U" streams the whole memory at 960 bytes a second.
+    void emptyStatusStream()
+    {
+        Engine e;
+        e.setDataSets(vmeter::FullDataSets(kStart));
+        e.setFault(Fault::EmptyStatusStream);
+        QCOMPARE(e.feed("Y", 0), hex("0080000500"));
+        QCOMPARE(e.feed("U", 0), QByteArray());
+        QCOMPARE(e.takeDue(1000).size(), 960);
+        const QByteArray rest = e.takeDue(33867);
+        QCOMPARE(rest.size(), 32512 - 960);
+        QCOMPARE(e.nextDueMs(), -1);
+        QCOMPARE(rest.right(64), e.loggerData().right(64));
+        QCOMPARE(e.feed("U", 40000), e.loggerData()); // only a "U" after that status streams
+    }
+
     void uploadFaults()
     {
         Engine e;
@@ -278,6 +333,9 @@ private slots:
         QTest::newRow("bad count") << "silent:x" << false << Fault::None << 0;
         QTest::newRow("unknown") << "hiccup" << false << Fault::None << 0;
         QTest::newRow("two colons") << "silent:1:2" << false << Fault::None << 0;
+        QTest::newRow("late ack") << "late-ack" << true << Fault::LateAck << -1;
+        QTest::newRow("split clock") << "split-clock:2" << true << Fault::SplitClock << 2;
+        QTest::newRow("empty status stream") << "empty-status-stream" << true << Fault::EmptyStatusStream << -1;
     }
     void commandLineValues()
     {
