@@ -123,6 +123,92 @@ private slots:
         QVERIFY(rig.memory()->CmdIDCode->isEnabled()); // its commands stay reachable
     }
 
+    // A status that says "no data" while its end address says otherwise: nothing is asked for,
+    // so a meter that would stream its memory anyway never starts, and the panel, the Memory
+    // window and a running recording go on undisturbed.
+    void noDataStatusAsksForNothing()
+    {
+        LoggerRig rig;
+        QVERIFY(rig.start());
+        const QString file = rig.path("rec.pwq");
+        rig.recordWithList(file);
+        QVERIFY(rig.state.Recording);
+        rig.engine().setDataSets(vmeter::FullDataSets(Start));
+        rig.engine().setFault(Fault::EmptyStatusStream);
+        bool noCom = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] { noCom = noCom || rig.panel().LblComm->text() == "No COM"; });
+        watch.start();
+
+        rig.panel().CmdMemory_Click();
+        QCOMPARE(rig.dialogs.messages(), QStringList{"No Data in Memory"});
+        QCOMPARE(rig.engine().count('U'), 0);
+        QPointer<Memory> memory = rig.memory();
+        QVERIFY(memory);
+        QCOMPARE(memory->setRowCount(), 0);
+
+        // The poll at its usual beat for a few frames.
+        QSignalSpy shown(&rig.panel(), &Panel::readingShown);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 5, 5000);
+        QVERIFY(!noCom);
+        QCOMPARE(rig.panel().LblComm->text(), QString("COM3"));
+        QVERIFY(memory);
+        QVERIFY(rig.state.Recording);
+        rig.tick();
+        QVERIFY(rig.contents(file).endsWith("1\t2011/01/10 14:30:05\t12.34\t6.0\r\n"));
+        QCOMPARE(rig.engine().count('U'), 0);
+    }
+
+    // The meter is silent and "No COM" shows when a command fails after its bound: the label
+    // and the Memory and Time Set buttons stay as the link is, and come back with the meter.
+    void failureWhileNoCom_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("download (toolbar Logger)") << "Logger";
+        QTest::newRow("Time Set") << "Time Set";
+    }
+    void failureWhileNoCom()
+    {
+        QFETCH(QString, command);
+        LoggerRig rig;
+        QVERIFY(rig.start());
+        rig.engine().setDataSets(vmeter::DemoDataSets(Start));
+        Panel& p = rig.panel();
+        // The poll waits for the silent meter until it answers, so the command runs from a timer
+        // inside that wait, as a user's click does.
+        struct After {
+            bool done = false, memory = true, timeSet = true;
+            QString comm;
+        } after;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (after.done || p.LblComm->text() != "No COM")
+                return;
+            after.done = true;
+            if (command == "Logger")
+                p.Toolbar1_ButtonClick("Logger");
+            else
+                p.CmdTimeSet_Click();
+            after.comm = p.LblComm->text();
+            after.memory = p.CmdMemory->isEnabled();
+            after.timeSet = p.CmdTimeSet->isEnabled();
+            rig.engine().setFault(Fault::None);
+        });
+        watch.start();
+        rig.engine().setFault(Fault::Silent);
+        QTRY_VERIFY_WITH_TIMEOUT(after.done, 10000);
+        QCOMPARE(rig.dialogs.messages().size(), 1);
+        QCOMPARE(after.comm, QString("No COM"));
+        QVERIFY(!after.memory);
+        QVERIFY(!after.timeSet);
+
+        QTRY_COMPARE_WITH_TIMEOUT(p.LblComm->text(), QString("COM3"), 5000);
+        QVERIFY(p.CmdMemory->isEnabled());
+        QVERIFY(p.CmdTimeSet->isEnabled());
+    }
+
     void meterRecordingSendsNothing()
     {
         LoggerRig rig;

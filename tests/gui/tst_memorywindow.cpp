@@ -134,22 +134,28 @@ private slots:
         QVERIFY(rig.engine().received().size() - sent <= 2); // at most the poll's own bytes
     }
 
+    // One "C" whatever the reply's pace: a reply in two pieces, the second after a pause, is
+    // waited for, not asked for again.
     void clockRead_data()
     {
-        QTest::addColumn<bool>("badBytes");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("restMs"); // when a split reply's second half comes
         QTest::addColumn<QString>("shown"); // the start of LblTime
-        QTest::newRow("meter clock") << false << "11/01/10-----14:05:2";
-        QTest::newRow("bytes that are no date") << true << "1A/FF/00-----E5:BB:7F";
+        QTest::newRow("meter clock") << int(vmeter::Fault::None) << 0 << "11/01/10-----14:05:2";
+        QTest::newRow("bytes that are no date") << int(vmeter::Fault::BadClock) << 0 << "1A/FF/00-----E5:BB:7F";
+        QTest::newRow("split, rest 0.5 s later") << int(vmeter::Fault::SplitClock) << 500 << "11/01/10-----14:05:2";
+        QTest::newRow("split, rest 2 s later") << int(vmeter::Fault::SplitClock) << 2000 << "11/01/10-----14:05:2";
     }
     void clockRead()
     {
-        QFETCH(bool, badBytes);
+        QFETCH(int, fault);
+        QFETCH(int, restMs);
         QFETCH(QString, shown);
         LoggerRig rig;
         QVERIFY(OpenMemory(rig));
         rig.engine().setClock(At(2011, 1, 10, 14, 5, 23), rig.meter.nowMs());
-        if (badBytes)
-            rig.engine().setFault(vmeter::Fault::BadClock, 1);
+        rig.engine().setFault(vmeter::Fault(fault), 1);
+        rig.engine().setFaultDelay(restMs);
         rig.memory()->CmdC_Click();
         QVERIFY2(rig.memory()->LblTime->text().startsWith(shown), qPrintable(rig.memory()->LblTime->text()));
         QCOMPARE(rig.engine().count('C'), 1);
