@@ -48,7 +48,7 @@ QString FaultHelp()
 {
     QString text;
     for (const FaultName& f : kFaults)
-        text += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(f.name), -18).arg(QString::fromLatin1(f.help));
+        text += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(f.name), -19).arg(QString::fromLatin1(f.help));
     return text;
 }
 

@@ -427,6 +427,25 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // A status that says "no data" (with an end address that says otherwise) asks for nothing:
+    // a meter that would stream its memory after a "U" never gets one.
+    void loggerNoDataAsksForNothing() {
+        PrivatePortMap portMap;
+        vmeter::PtyMeter meter;
+        QVERIFY2(meter.start(Com), qPrintable(meter.error()));
+        meter.engine().setDataSets(vmeter::FullDataSets(QDateTime(QDate(2026, 1, 1), QTime(9, 0))));
+        meter.engine().setFault(vmeter::Fault::EmptyStatusStream);
+        QTemporaryDir dir;
+
+        Run run({QStringLiteral("logger"), QStringLiteral("--com=%1").arg(Com), dir.path()});
+        QVERIFY(run.finish());
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(run.err().endsWith(QStringLiteral("No Data in Memory\n")));
+        QCOMPARE(meter.engine().count('Y'), 1);
+        QCOMPARE(meter.engine().count('U'), 0);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
     // The meter's clock printed, and set to the PC's.
     void clock() {
         PrivatePortMap portMap;
