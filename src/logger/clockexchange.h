@@ -3,8 +3,9 @@
 //   "D" -> Ack (0xBB alone), then the PC sends the six clock bytes; no answer
 // A command is sent again every 0.2 s while the answer is not what it must be, for at most the
 // bound; then the exchange ends with a message for the user. "D" is sent again on a silent
-// line only after Rs232::AckPatience, so that a late acknowledgement is still taken. Every wait sleeps in Delay and may
-// return Closing: the exchange then ends at once and touches nothing.
+// line only after Rs232::AckPatience, so that a late acknowledgement is still taken. Every
+// wait sleeps in Delay and may return Closing: the exchange then ends at once and touches
+// nothing.
 #pragma once
 
 #include "serial/rs232.h"

@@ -135,22 +135,26 @@ private slots:
     }
 
     // One "C" whatever the reply's pace: a reply in two pieces, the second after a pause, is
-    // waited for, not asked for again.
+    // waited for, not asked for again. A reply too long to be a clock is asked for again.
     void clockRead_data()
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("restMs"); // when a split reply's second half comes
         QTest::addColumn<QString>("shown"); // the start of LblTime
-        QTest::newRow("meter clock") << int(vmeter::Fault::None) << 0 << "11/01/10-----14:05:2";
-        QTest::newRow("bytes that are no date") << int(vmeter::Fault::BadClock) << 0 << "1A/FF/00-----E5:BB:7F";
-        QTest::newRow("split, rest 0.5 s later") << int(vmeter::Fault::SplitClock) << 500 << "11/01/10-----14:05:2";
-        QTest::newRow("split, rest 2 s later") << int(vmeter::Fault::SplitClock) << 2000 << "11/01/10-----14:05:2";
+        QTest::addColumn<int>("asked");     // "C"s sent
+        const QString clock = "11/01/10-----14:05:2";
+        QTest::newRow("meter clock") << int(vmeter::Fault::None) << 0 << clock << 1;
+        QTest::newRow("bytes that are no date") << int(vmeter::Fault::BadClock) << 0 << "1A/FF/00-----E5:BB:7F" << 1;
+        QTest::newRow("split, rest 0.5 s later") << int(vmeter::Fault::SplitClock) << 500 << clock << 1;
+        QTest::newRow("split, rest 2 s later") << int(vmeter::Fault::SplitClock) << 2000 << clock << 1;
+        QTest::newRow("7 bytes, then 6") << int(vmeter::Fault::StaleByte) << 0 << clock << 2;
     }
     void clockRead()
     {
         QFETCH(int, fault);
         QFETCH(int, restMs);
         QFETCH(QString, shown);
+        QFETCH(int, asked);
         LoggerRig rig;
         QVERIFY(OpenMemory(rig));
         rig.engine().setClock(At(2011, 1, 10, 14, 5, 23), rig.meter.nowMs());
@@ -158,7 +162,7 @@ private slots:
         rig.engine().setFaultDelay(restMs);
         rig.memory()->CmdC_Click();
         QVERIFY2(rig.memory()->LblTime->text().startsWith(shown), qPrintable(rig.memory()->LblTime->text()));
-        QCOMPARE(rig.engine().count('C'), 1);
+        QCOMPARE(rig.engine().count('C'), asked);
         QVERIFY(rig.dialogs.asked.isEmpty());
         QVERIFY(rig.panel().Timer1->isActive());
     }
