@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using Style = DrawingSurface::Style;
@@ -151,7 +152,7 @@ void ListPlot::drawFrame()
     const double l = g_.left, b = g_.bottom, h = g_.height, w = g_.width;
 
     surface_.setDrawStyle(Style::Solid);
-    DrawChartAxes(surface_, g_, state_.PlotMin, state_.PlotMax, PlotAxisLabel);
+    DrawChartAxes(surface_, g_, PlotAxisLabels(state_.PlotMin, state_.PlotMax));
     surface_.fillRect(l, b, l + w, b - h, Qt::white);
     surface_.text(l - 40, b - h - 40, state_.PlotUnit);
 }
@@ -175,9 +176,13 @@ void ListPlot::CmdOK_Click()
     const double b = TextValue(TxtT2->text());
     const double f = TextValue(TxtR1->text());
     const double t = TextValue(TxtR2->text());
-    if (a < state_.PlotLower || a >= b || b > state_.PlotUpper) {
-        message(QStringLiteral("Invalid, ") + PlainNumber(state_.PlotLower) + QStringLiteral(" <= Value <= ") +
-                PlainNumber(state_.PlotUpper));
+    // A unit without bounds (power, apparent power) takes any Min below Max that the axis
+    // can be drawn for.
+    const bool bounded = std::isfinite(state_.PlotLower) && std::isfinite(state_.PlotUpper);
+    if (a < state_.PlotLower || a >= b || b > state_.PlotUpper || !std::isfinite(b - a)) {
+        message(bounded ? QStringLiteral("Invalid, ") + PlainNumber(state_.PlotLower) +
+                              QStringLiteral(" <= Value <= ") + PlainNumber(state_.PlotUpper)
+                        : QStringLiteral("Invalid, Min < Max"));
         return;
     }
     if (f <= 0 || f >= t || t > state_.PlotCount) {

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
+#include "platform/keyfilter.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -214,7 +215,7 @@ void RealTimeSLM::drawFrame()
     surface_.line(l - 2, b - h / 2, w + l + 2, b - h / 2);
 
     surface_.setDrawStyle(Style::Dash);
-    DrawChartAxes(surface_, g_, state_.GraphMin, state_.GraphMax, GraphAxisLabel);
+    DrawChartAxes(surface_, g_, GraphAxisLabels(state_.GraphMin, state_.GraphMax));
     surface_.text(l - 10, b - h - 25, state_.GraphUnit1);
 
     surface_.setDrawStyle(Style::Dot);
@@ -296,9 +297,9 @@ bool RealTimeSLM::eventFilter(QObject* watched, QEvent* event)
             CmdOK_Click();
         return true;
     }
-    // Focus moves, cursor keys and the editing shortcuts (select all, copy, undo) work as usual.
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->text().isEmpty() ||
-        (key->modifiers() & Qt::ControlModifier))
+    // Focus moves, Escape, cursor keys and the editing shortcuts (select all, copy, undo) work
+    // as usual.
+    if (PassesKeyFilters(*key) || key->text().isEmpty() || (key->modifiers() & Qt::ControlModifier))
         return false;
     const EntryKind kind = watched == TxtCounts ? EntryKind::Count : EntryKind::Value;
     return !EntryKeyAccepted(key->text().at(0), kind);

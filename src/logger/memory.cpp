@@ -10,6 +10,7 @@
 #include "panel/panel.h"
 #include "platform/delay.h"
 #include "platform/dialogs.h"
+#include "platform/keyfilter.h"
 #include "platform/twips.h"
 #include "recording/inputparse.h"
 #include "serial/commands.h"
@@ -226,9 +227,10 @@ bool Memory::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Delete types no character and passes, as the arrows do.
+        // Delete types no character and passes, as the arrows do; Tab moves on and Escape
+        // reaches the window (it cancels a download).
         if ((watched == TxtIDCode || watched == TxtSampling) && key->key() != Qt::Key_Delete &&
-            (key->key() == Qt::Key_Backspace || DropsKey(key->text())))
+            !PassesKeyFilters(*key) && (key->key() == Qt::Key_Backspace || DropsKey(key->text())))
             return true;
         if (watched == Grid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             if (Grid->currentIndex().isValid())
