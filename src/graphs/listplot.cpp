@@ -25,7 +25,7 @@ using Style = DrawingSurface::Style;
 
 // A frame of the limit panel: two captions over two text boxes, 64 pixels apart.
 QGroupBox* EntryFrame(const QString& title, int x, const char* captions[2], const char* names[2],
-                      QLineEdit* boxes[2], QWidget* parent)
+                      const char* meanings[2], QLineEdit* boxes[2], QWidget* parent)
 {
     auto* frame = new QGroupBox(title, parent);
     frame->setAccessibleName(title);
@@ -36,6 +36,7 @@ QGroupBox* EntryFrame(const QString& title, int x, const char* captions[2], cons
         auto* box = new QLineEdit(frame);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setAccessibleName(title + u' ' + QString::fromLatin1(captions[i]));
+        box->setAccessibleDescription(QString::fromLatin1(meanings[i]));
         box->setGeometry(8 + 64 * i, 56, 57, 21);
         caption->setBuddy(box);
         boxes[i] = box;
@@ -50,8 +51,7 @@ ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListW
     : QWidget(mainWindow, Qt::Window), state_(state), dialogs_(dialogs), list_(list)
 {
     setObjectName(QStringLiteral("ListPlot"));
-    setWindowTitle(caption());
-    setAccessibleName(QStringLiteral("Plot File"));
+    setWindowTitle(caption()); // also the name a screen reader hears, with the drawing's progress
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     Toolbar1 = MakeChartToolbar(this, QStringLiteral("Plot commands"),
@@ -90,11 +90,13 @@ void ListPlot::buildLimitPanel()
     const char* valueCaptions[2] = {"Min", "Max"};
     const char* valueNames[2] = {"TxtT1", "TxtT2"};
     QLineEdit* values[2] = {};
-    EntryFrame(QStringLiteral("Value"), 0, valueCaptions, valueNames, values, PMessage);
+    const char* valueMeanings[2] = {"Value at the bottom of the axis", "Value at the top of the axis"};
+    EntryFrame(QStringLiteral("Value"), 0, valueCaptions, valueNames, valueMeanings, values, PMessage);
     const char* recordCaptions[2] = {"From", "To"};
     const char* recordNames[2] = {"TxtR1", "TxtR2"};
     QLineEdit* records[2] = {};
-    EntryFrame(QStringLiteral("Records"), 144, recordCaptions, recordNames, records, PMessage);
+    const char* recordMeanings[2] = {"First record to plot", "Last record to plot"};
+    EntryFrame(QStringLiteral("Records"), 144, recordCaptions, recordNames, recordMeanings, records, PMessage);
     TxtT1 = values[0];
     TxtT2 = values[1];
     TxtR1 = records[0];

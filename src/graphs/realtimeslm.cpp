@@ -66,6 +66,8 @@ void RealTimeSLM::buildLimitPanel()
     PMessage->setFont(DrawingSurface::chartFont());
 
     const char* captions[] = {"Min", "Max", "Counts"};
+    const char* meanings[] = {"Value at the bottom of the axis", "Value at the top of the axis",
+                              "Points in one sweep"};
     QLineEdit** boxes[] = {&TxtMin, &TxtMax, &TxtCounts};
     const char* names[] = {"TxtMin", "TxtMax", "TxtCounts"};
     for (int i = 0; i < 3; ++i) {
@@ -75,6 +77,7 @@ void RealTimeSLM::buildLimitPanel()
         auto* box = new QLineEdit(PMessage);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setAccessibleName(QString::fromLatin1(captions[i]));
+        box->setAccessibleDescription(QString::fromLatin1(meanings[i]));
         box->setGeometry(56 * i, 24, 49, 19);
         box->installEventFilter(this);
         caption->setBuddy(box);

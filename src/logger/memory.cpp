@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/keyfilter.h"
 #include "platform/twips.h"
+#include "platform/valuelabel.h"
 #include "recording/inputparse.h"
 #include "serial/commands.h"
 
@@ -87,14 +88,14 @@ Memory::Memory(AppState& state, Dialogs& dialogs, Panel& panel)
     SSPanel2 = CaptionPanel(QStringLiteral("Remain"), this);
     SSPanel3 = CaptionPanel(QStringLiteral("Time of Recording"), this);
     LblMemory = ValueLabel(QStringLiteral("LblMemory"), this);
-    LblMemory->setAccessibleName(QStringLiteral("Memory size"));
+    DescribeValueLabel(LblMemory, QStringLiteral("Memory size"));
     LblRemain = ValueLabel(QStringLiteral("LblRemain"), this);
-    LblRemain->setAccessibleName(QStringLiteral("Memory free"));
+    DescribeValueLabel(LblRemain, QStringLiteral("Memory free"));
     LblMessage = new QLabel(this);
     LblMessage->setObjectName(QStringLiteral("LblMessage"));
-    LblMessage->setAccessibleName(QStringLiteral("Progress"));
+    DescribeValueLabel(LblMessage, QStringLiteral("Progress"));
     LblTime = ValueLabel(QStringLiteral("LblTime"), this);
-    LblTime->setAccessibleName(QStringLiteral("Meter clock"));
+    DescribeValueLabel(LblTime, QStringLiteral("Meter clock"));
 
     sets_ = new QStandardItemModel(0, GridColumns, this);
     sets_->setHorizontalHeaderLabels({QString(), QStringLiteral("Recording Time"), QStringLiteral("   Func1  "),

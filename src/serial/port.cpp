@@ -3,6 +3,7 @@
 #include "core/appstate.h"
 #include "platform/portmap.h"
 #include "platform/twips.h"
+#include "platform/valuelabel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,7 +37,7 @@ Port::Port(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
     CmdCom2->setAccessibleName(CmdCom2->text());
     CmdOK->setAccessibleName(CmdOK->text());
     TxtCOM->setAccessibleName(QStringLiteral("Port"));
-    LblDevice->setAccessibleName(QStringLiteral("Device"));
+    DescribeValueLabel(LblDevice, QStringLiteral("Device"));
     CmdOK->setDefault(true);
 
     auto* grid = new QGridLayout(this);
