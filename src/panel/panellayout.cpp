@@ -151,9 +151,8 @@ void Panel::buildToolbar()
                                     {"Sampling", "Sampling Rate"}, {"ID", "ID Code"},
                                     {"RTC", "Real Time Clock"}, {"Logger", "Data Logger"},
                                     {"Erase", "Erase Data Logger"}};
-    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar")); // the title is also the name a reader hears
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setAccessibleName(QStringLiteral("Toolbar"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(QSize(32, 32));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);

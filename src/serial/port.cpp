@@ -37,6 +37,8 @@ Port::Port(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
     CmdCom2->setAccessibleName(CmdCom2->text());
     CmdOK->setAccessibleName(CmdOK->text());
     TxtCOM->setAccessibleName(QStringLiteral("Port"));
+    TxtCOM->lineEdit()->setAccessibleName(QStringLiteral("Port")); // the box a reader lands in
+    TxtCOM->lineEdit()->setAccessibleDescription(QStringLiteral("COM1 to COM16"));
     DescribeValueLabel(LblDevice, QStringLiteral("Device"));
     CmdOK->setDefault(true);
 

@@ -13,6 +13,7 @@
 #include "serial/port.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -48,6 +49,7 @@ struct Windows {
             {"Panel.LblUnit1", p.LblUnit1},           {"Panel.LblComm", p.LblComm},
             {"Panel.LblFileName", p.LblFileName},     {"Panel.LblCount", p.LblCount},
             {"Panel.LblSample", p.LblSample},         {"Port.LblDevice", port.LblDevice},
+            {"Port.TxtCOM", port.TxtCOM->lineEdit()},
         };
         for (const auto& [name, w] : widgets)
             if (key == QLatin1String(name))
@@ -134,6 +136,7 @@ private slots:
         QTest::newRow("plot To") << "ListPlot.TxtR2" << "Records To";
         QTest::newRow("graph Max") << "RealTimeSLM.TxtMax" << "Max";
         QTest::newRow("graph Counts") << "RealTimeSLM.TxtCounts" << "Counts";
+        QTest::newRow("port") << "Port.TxtCOM" << "Port";
     }
     void boxesKeepTheirNames()
     {
