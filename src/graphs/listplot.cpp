@@ -8,10 +8,13 @@
 #include "recording/listwindow.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
+#include <QMoveEvent>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
@@ -58,6 +61,11 @@ ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListW
                                 [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     buildLimitPanel();
+
+    frameWait_ = new QTimer(this);
+    frameWait_->setInterval(FrameWaitMs);
+    frameWait_->setSingleShot(true);
+    connect(frameWait_, &QTimer::timeout, this, &ListPlot::fitLeastOuterSize);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(2000);
@@ -113,7 +121,54 @@ void ListPlot::buildLimitPanel()
 void ListPlot::resizeEvent(QResizeEvent*)
 {
     Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
+    // A size that is not the window's own snap is what the user (or the program) asked for.
+    if (size() != snapped_)
+        asked_ = size();
+    fitLeastOuterSize();
     Form_Resize();
+}
+
+void ListPlot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Without a window manager no frame ever comes: then the window sizes itself a moment
+    // after it shows.
+    frameWait_->start();
+}
+
+void ListPlot::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager frames the window after it shows, and tells it by moving it. Sizing
+    // the window before that would also shift it by its frame (the title bar off the screen).
+    if (isVisible() && FrameMargins(*this) != frame_) {
+        frameWait_->stop();
+        fitLeastOuterSize();
+    }
+}
+
+QMargins ListPlot::FrameMargins(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void ListPlot::fitLeastOuterSize()
+{
+    // The frame is known only once the window shows: sizing before that would count the
+    // title bar into the client area and open the window taller than its least size.
+    if (!isVisible())
+        return;
+    frame_ = FrameMargins(*this);
+    const QSize least = minimumOuterSize().shrunkBy(frame_);
+    const QSize fitted = asked_.expandedTo(least);
+    if (fitted == size())
+        return;
+    // The resize may come back as an event of its own before this goes on or later; either
+    // way it is the window's own, and the frame is drawn again at the new size.
+    snapped_ = fitted;
+    resize(fitted);
 }
 
 void ListPlot::paintEvent(QPaintEvent*) { surface_.paint(this); }
@@ -129,13 +184,6 @@ void ListPlot::closeEvent(QCloseEvent* event)
 void ListPlot::Form_Resize()
 {
     ++epoch_;
-
-    // Snap back to the smallest outer size. The window may or may not see that resize as
-    // an event of its own before this one goes on, so this one draws at the new size.
-    const QSize outer = frameGeometry().size();
-    const QSize least = minimumOuterSize();
-    if (outer.width() < least.width() || outer.height() < least.height())
-        resize(size() + (outer.expandedTo(least) - outer));
 
     surface_.resize(size());
     g_ = PlotGeometry(size());

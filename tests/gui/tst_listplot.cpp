@@ -55,6 +55,10 @@ struct PlotRig {
         plot = new ListPlot(state, dialogs, nullptr, list);
         plot->setAttribute(Qt::WA_DeleteOnClose);
         plot->show();
+        // The window takes its least outer size once it shows, as it would under a window manager.
+        if (!QTest::qWaitFor(
+                [this] { return plot->frameGeometry().height() >= ListPlot::minimumOuterSize().height(); }))
+            qWarning("the plot window did not take its least outer size");
     }
     DrawPlotEnd draw(int sliceMs = 20)
     {
@@ -84,9 +88,10 @@ private slots:
     {
         PlotRig rig(repeated("1", 10));
         QCOMPARE(rig.plot->windowTitle(), QString("Plot File "));
-        // The initial 392 x 313 is below the smallest outer height: it snaps to 391.
+        // The initial 392 x 313 is below the smallest outer height: once the window shows
+        // (and its frame is known) it snaps to 391.
+        QTRY_COMPARE(rig.plot->frameGeometry().height(), ListPlot::minimumOuterSize().height());
         QCOMPARE(rig.plot->width(), 392);
-        QCOMPARE(rig.plot->frameGeometry().height(), ListPlot::minimumOuterSize().height());
         const ChartGeometry& g = rig.plot->geometry();
         QCOMPARE(rig.image().size(), rig.plot->size());
         QCOMPARE(g.bottom, rig.plot->height() - 27);
