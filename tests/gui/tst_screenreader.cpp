@@ -7,6 +7,7 @@
 #include "graphs/realtimeslm.h"
 #include "logger/memory.h"
 #include "logger/setup.h"
+#include "platform/accessiblewindows.h"
 #include "panel/clicklabel.h"
 #include "panel/segmentdisplay.h"
 #include "recording/listwindow.h"
@@ -66,7 +67,11 @@ class TestScreenReader : public QObject {
     std::unique_ptr<Windows> w;
 
 private slots:
-    void initTestCase() { w = std::make_unique<Windows>(); }
+    void initTestCase()
+    {
+        PresentWidgetWindowsAsWindows();
+        w = std::make_unique<Windows>();
+    }
     void cleanupTestCase() { w.reset(); }
 
     void valuesAreNames_data()
@@ -112,6 +117,9 @@ private slots:
         }
         if (!description.isEmpty())
             QCOMPARE(a->text(QAccessible::Description), description);
+        // A window is announced as a window, whatever widget class it is built on.
+        if (widget->isWindow())
+            QCOMPARE(a->role(), QAccessible::Window);
     }
 
     // The clock dialog's PC time, from its own tick.
