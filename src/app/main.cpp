@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "headless/headless.h"
 #include "panel/panel.h"
+#include "platform/accessiblewindows.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "serial/port.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Radozodi Panel"));
+    PresentWidgetWindowsAsWindows();
     QtDialogs dialogs;
     Clock clock;
     AppState state;

@@ -26,8 +26,7 @@ QToolBar* MakeChartToolbar(QWidget* window, const QString& accessibleName,
     return toolbar;
 }
 
-void DrawChartAxes(DrawingSurface& surface, const ChartGeometry& g, double min, double max,
-                   QString (*label)(double))
+void DrawChartAxes(DrawingSurface& surface, const ChartGeometry& g, const QStringList& labels)
 {
     const double l = g.left, b = g.bottom, h = g.height, w = g.width;
 
@@ -47,8 +46,8 @@ void DrawChartAxes(DrawingSurface& surface, const ChartGeometry& g, double min, 
     surface.lines(ticks);
 
     const double textHeight = surface.textHeight();
-    for (int i = 0; i <= 8; ++i) {
-        const QString text = label(min + i * (max - min) / 8);
+    for (int i = 0; i < labels.size(); ++i) {
+        const QString& text = labels[i];
         surface.text(l - 40 - surface.textWidth(text) / 4.0, b - i * h / 8 - textHeight / 2, text);
     }
 }

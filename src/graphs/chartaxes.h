@@ -5,6 +5,7 @@
 #include "graphs/chartrules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,7 +18,6 @@ QToolBar* MakeChartToolbar(QWidget* window, const QString& accessibleName,
                            std::function<void(const QString& key)> onKey);
 
 // Draws the axis and the bottom line two pixels wide in black in the surface's current draw
-// style, then, one pixel wide, 17 ticks up the axis (every other one longer) and 9 labels
-// from min to max, each written by `label`. Leaves the draw width at 1.
-void DrawChartAxes(DrawingSurface& surface, const ChartGeometry& g, double min, double max,
-                   QString (*label)(double));
+// style, then, one pixel wide, 17 ticks up the axis (every other one longer) and the 9 labels
+// from the bottom up (GraphAxisLabels, PlotAxisLabels). Leaves the draw width at 1.
+void DrawChartAxes(DrawingSurface& surface, const ChartGeometry& g, const QStringList& labels);

@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // The plot area in pixels of the client area (origin top left, y downward): its left edge,
@@ -37,11 +38,16 @@ double GraphPointHeight(QStringView text, double min, double max, double plotHei
 // margins outside the range and the same bottom line for an empty range.
 double PlotPointHeight(double v, double min, double max, double plotHeight);
 
-// Axis labels: the real-time graph writes one decimal ("250.0", "-0.5"); the data plot
-// writes a blank before values that are not negative, no "0" before the point, and ".0"
-// after whole numbers (" 125.0", " .25", "-250.0").
-QString GraphAxisLabel(double v);
-QString PlotAxisLabel(double v);
+// The nine labels of the value axis, from min (i = 0) up to max (i = 8), for the values
+// min + i x (max - min) / 8. Each is written as the decimal number it stands for: the binary
+// noise of that arithmetic is rounded off at twelve significant digits of the axis' largest
+// value, so the middle of -1.2..2 reads as 0, never as 2.22044604925031e-16.
+// The real-time graph writes one decimal, a half-way value rounded away from zero ("250.0",
+// "1.7" for 1.65, "-0.8" for -0.75, "0.0" for anything that rounds to zero); the data plot
+// writes every digit, a blank before values that are not negative, no "0" before the point,
+// and ".0" after whole numbers (" 125.0", " .25", " .0000125", "-250.0").
+QStringList GraphAxisLabels(double min, double max);
+QStringList PlotAxisLabels(double min, double max);
 
 // A number as the messages and text boxes show it: "1000", "-1000", "0.5", "2.25".
 QString PlainNumber(double v);

@@ -8,23 +8,27 @@
 #include "recording/listwindow.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
+#include <QMoveEvent>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using Style = DrawingSurface::Style;
 
 // A frame of the limit panel: two captions over two text boxes, 64 pixels apart.
 QGroupBox* EntryFrame(const QString& title, int x, const char* captions[2], const char* names[2],
-                      QLineEdit* boxes[2], QWidget* parent)
+                      const char* meanings[2], QLineEdit* boxes[2], QWidget* parent)
 {
     auto* frame = new QGroupBox(title, parent);
     frame->setAccessibleName(title);
@@ -35,6 +39,7 @@ QGroupBox* EntryFrame(const QString& title, int x, const char* captions[2], cons
         auto* box = new QLineEdit(frame);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setAccessibleName(title + u' ' + QString::fromLatin1(captions[i]));
+        box->setAccessibleDescription(QString::fromLatin1(meanings[i]));
         box->setGeometry(8 + 64 * i, 56, 57, 21);
         caption->setBuddy(box);
         boxes[i] = box;
@@ -49,14 +54,18 @@ ListPlot::ListPlot(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListW
     : QWidget(mainWindow, Qt::Window), state_(state), dialogs_(dialogs), list_(list)
 {
     setObjectName(QStringLiteral("ListPlot"));
-    setWindowTitle(caption());
-    setAccessibleName(QStringLiteral("Plot File"));
+    setWindowTitle(caption()); // also the name a screen reader hears, with the drawing's progress
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     Toolbar1 = MakeChartToolbar(this, QStringLiteral("Plot commands"),
                                 [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     buildLimitPanel();
+
+    frameWait_ = new QTimer(this);
+    frameWait_->setInterval(FrameWaitMs);
+    frameWait_->setSingleShot(true);
+    connect(frameWait_, &QTimer::timeout, this, &ListPlot::fitLeastOuterSize);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(2000);
@@ -89,11 +98,13 @@ void ListPlot::buildLimitPanel()
     const char* valueCaptions[2] = {"Min", "Max"};
     const char* valueNames[2] = {"TxtT1", "TxtT2"};
     QLineEdit* values[2] = {};
-    EntryFrame(QStringLiteral("Value"), 0, valueCaptions, valueNames, values, PMessage);
+    const char* valueMeanings[2] = {"Value at the bottom of the axis", "Value at the top of the axis"};
+    EntryFrame(QStringLiteral("Value"), 0, valueCaptions, valueNames, valueMeanings, values, PMessage);
     const char* recordCaptions[2] = {"From", "To"};
     const char* recordNames[2] = {"TxtR1", "TxtR2"};
     QLineEdit* records[2] = {};
-    EntryFrame(QStringLiteral("Records"), 144, recordCaptions, recordNames, records, PMessage);
+    const char* recordMeanings[2] = {"First record to plot", "Last record to plot"};
+    EntryFrame(QStringLiteral("Records"), 144, recordCaptions, recordNames, recordMeanings, records, PMessage);
     TxtT1 = values[0];
     TxtT2 = values[1];
     TxtR1 = records[0];
@@ -110,7 +121,54 @@ void ListPlot::buildLimitPanel()
 void ListPlot::resizeEvent(QResizeEvent*)
 {
     Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
+    // A size that is not the window's own snap is what the user (or the program) asked for.
+    if (size() != snapped_)
+        asked_ = size();
+    fitLeastOuterSize();
     Form_Resize();
+}
+
+void ListPlot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Without a window manager no frame ever comes: then the window sizes itself a moment
+    // after it shows.
+    frameWait_->start();
+}
+
+void ListPlot::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager frames the window after it shows, and tells it by moving it. Sizing
+    // the window before that would also shift it by its frame (the title bar off the screen).
+    if (isVisible() && FrameMargins(*this) != frame_) {
+        frameWait_->stop();
+        fitLeastOuterSize();
+    }
+}
+
+QMargins ListPlot::FrameMargins(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void ListPlot::fitLeastOuterSize()
+{
+    // The frame is known only once the window shows: sizing before that would count the
+    // title bar into the client area and open the window taller than its least size.
+    if (!isVisible())
+        return;
+    frame_ = FrameMargins(*this);
+    const QSize least = minimumOuterSize().shrunkBy(frame_);
+    const QSize fitted = asked_.expandedTo(least);
+    if (fitted == size())
+        return;
+    // The resize may come back as an event of its own before this goes on or later; either
+    // way it is the window's own, and the frame is drawn again at the new size.
+    snapped_ = fitted;
+    resize(fitted);
 }
 
 void ListPlot::paintEvent(QPaintEvent*) { surface_.paint(this); }
@@ -126,13 +184,6 @@ void ListPlot::closeEvent(QCloseEvent* event)
 void ListPlot::Form_Resize()
 {
     ++epoch_;
-
-    // Snap back to the smallest outer size. The window may or may not see that resize as
-    // an event of its own before this one goes on, so this one draws at the new size.
-    const QSize outer = frameGeometry().size();
-    const QSize least = minimumOuterSize();
-    if (outer.width() < least.width() || outer.height() < least.height())
-        resize(size() + (outer.expandedTo(least) - outer));
 
     surface_.resize(size());
     g_ = PlotGeometry(size());
@@ -151,7 +202,7 @@ void ListPlot::drawFrame()
     const double l = g_.left, b = g_.bottom, h = g_.height, w = g_.width;
 
     surface_.setDrawStyle(Style::Solid);
-    DrawChartAxes(surface_, g_, state_.PlotMin, state_.PlotMax, PlotAxisLabel);
+    DrawChartAxes(surface_, g_, PlotAxisLabels(state_.PlotMin, state_.PlotMax));
     surface_.fillRect(l, b, l + w, b - h, Qt::white);
     surface_.text(l - 40, b - h - 40, state_.PlotUnit);
 }
@@ -175,9 +226,13 @@ void ListPlot::CmdOK_Click()
     const double b = TextValue(TxtT2->text());
     const double f = TextValue(TxtR1->text());
     const double t = TextValue(TxtR2->text());
-    if (a < state_.PlotLower || a >= b || b > state_.PlotUpper) {
-        message(QStringLiteral("Invalid, ") + PlainNumber(state_.PlotLower) + QStringLiteral(" <= Value <= ") +
-                PlainNumber(state_.PlotUpper));
+    // A unit without bounds (power, apparent power) takes any Min below Max that the axis
+    // can be drawn for.
+    const bool bounded = std::isfinite(state_.PlotLower) && std::isfinite(state_.PlotUpper);
+    if (a < state_.PlotLower || a >= b || b > state_.PlotUpper || !std::isfinite(b - a)) {
+        message(bounded ? QStringLiteral("Invalid, ") + PlainNumber(state_.PlotLower) +
+                              QStringLiteral(" <= Value <= ") + PlainNumber(state_.PlotUpper)
+                        : QStringLiteral("Invalid, Min < Max"));
         return;
     }
     if (f <= 0 || f >= t || t > state_.PlotCount) {

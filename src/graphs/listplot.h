@@ -8,6 +8,7 @@
 #include "graphs/drawplot.h"
 #include "platform/drawingsurface.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +59,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -65,6 +68,9 @@ private:
     friend DrawPlotEnd DrawPlot(ListPlot& window, ListWindow* list, int eventSliceMs);
     void buildLimitPanel();
     void Form_Resize();
+    // Keeps the outer size at least minimumOuterSize(), once the window's frame is known.
+    void fitLeastOuterSize();
+    static QMargins FrameMargins(const QWidget& window);
     void drawFrame();
     bool message(const QString& text); // false when the window was closed meanwhile
 
@@ -74,6 +80,11 @@ private:
 
     DrawingSurface surface_;
     ChartGeometry g_;
+    QSize asked_;   // the client size asked for, before it was fitted to the least outer size
+    QSize snapped_; // the size the last fit gave the window
+    QMargins frame_; // the frame the last fit counted with
+    QTimer* frameWait_ = nullptr; // after showing: how long a window manager may take to frame it
+    static constexpr int FrameWaitMs = 500;
     int epoch_ = 0;
     bool drawing_ = false;
     bool closed_ = false;

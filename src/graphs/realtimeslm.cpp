@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/imageprinter.h"
+#include "platform/keyfilter.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -65,6 +66,8 @@ void RealTimeSLM::buildLimitPanel()
     PMessage->setFont(DrawingSurface::chartFont());
 
     const char* captions[] = {"Min", "Max", "Counts"};
+    const char* meanings[] = {"Value at the bottom of the axis", "Value at the top of the axis",
+                              "Points in one sweep"};
     QLineEdit** boxes[] = {&TxtMin, &TxtMax, &TxtCounts};
     const char* names[] = {"TxtMin", "TxtMax", "TxtCounts"};
     for (int i = 0; i < 3; ++i) {
@@ -74,6 +77,7 @@ void RealTimeSLM::buildLimitPanel()
         auto* box = new QLineEdit(PMessage);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setAccessibleName(QString::fromLatin1(captions[i]));
+        box->setAccessibleDescription(QString::fromLatin1(meanings[i]));
         box->setGeometry(56 * i, 24, 49, 19);
         box->installEventFilter(this);
         caption->setBuddy(box);
@@ -214,7 +218,7 @@ void RealTimeSLM::drawFrame()
     surface_.line(l - 2, b - h / 2, w + l + 2, b - h / 2);
 
     surface_.setDrawStyle(Style::Dash);
-    DrawChartAxes(surface_, g_, state_.GraphMin, state_.GraphMax, GraphAxisLabel);
+    DrawChartAxes(surface_, g_, GraphAxisLabels(state_.GraphMin, state_.GraphMax));
     surface_.text(l - 10, b - h - 25, state_.GraphUnit1);
 
     surface_.setDrawStyle(Style::Dot);
@@ -296,9 +300,9 @@ bool RealTimeSLM::eventFilter(QObject* watched, QEvent* event)
             CmdOK_Click();
         return true;
     }
-    // Focus moves, cursor keys and the editing shortcuts (select all, copy, undo) work as usual.
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->text().isEmpty() ||
-        (key->modifiers() & Qt::ControlModifier))
+    // Focus moves, Escape, cursor keys and the editing shortcuts (select all, copy, undo) work
+    // as usual.
+    if (PassesKeyFilters(*key) || key->text().isEmpty() || (key->modifiers() & Qt::ControlModifier))
         return false;
     const EntryKind kind = watched == TxtCounts ? EntryKind::Count : EntryKind::Value;
     return !EntryKeyAccepted(key->text().at(0), kind);

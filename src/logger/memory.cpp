@@ -10,7 +10,9 @@
 #include "panel/panel.h"
 #include "platform/delay.h"
 #include "platform/dialogs.h"
+#include "platform/keyfilter.h"
 #include "platform/twips.h"
+#include "platform/valuelabel.h"
 #include "recording/inputparse.h"
 #include "serial/commands.h"
 
@@ -86,14 +88,14 @@ Memory::Memory(AppState& state, Dialogs& dialogs, Panel& panel)
     SSPanel2 = CaptionPanel(QStringLiteral("Remain"), this);
     SSPanel3 = CaptionPanel(QStringLiteral("Time of Recording"), this);
     LblMemory = ValueLabel(QStringLiteral("LblMemory"), this);
-    LblMemory->setAccessibleName(QStringLiteral("Memory size"));
+    DescribeValueLabel(LblMemory, QStringLiteral("Memory size"));
     LblRemain = ValueLabel(QStringLiteral("LblRemain"), this);
-    LblRemain->setAccessibleName(QStringLiteral("Memory free"));
+    DescribeValueLabel(LblRemain, QStringLiteral("Memory free"));
     LblMessage = new QLabel(this);
     LblMessage->setObjectName(QStringLiteral("LblMessage"));
-    LblMessage->setAccessibleName(QStringLiteral("Progress"));
+    DescribeValueLabel(LblMessage, QStringLiteral("Progress"));
     LblTime = ValueLabel(QStringLiteral("LblTime"), this);
-    LblTime->setAccessibleName(QStringLiteral("Meter clock"));
+    DescribeValueLabel(LblTime, QStringLiteral("Meter clock"));
 
     sets_ = new QStandardItemModel(0, GridColumns, this);
     sets_->setHorizontalHeaderLabels({QString(), QStringLiteral("Recording Time"), QStringLiteral("   Func1  "),
@@ -226,9 +228,10 @@ bool Memory::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Delete types no character and passes, as the arrows do.
+        // Delete types no character and passes, as the arrows do; Tab moves on and Escape
+        // reaches the window (it cancels a download).
         if ((watched == TxtIDCode || watched == TxtSampling) && key->key() != Qt::Key_Delete &&
-            (key->key() == Qt::Key_Backspace || DropsKey(key->text())))
+            !PassesKeyFilters(*key) && (key->key() == Qt::Key_Backspace || DropsKey(key->text())))
             return true;
         if (watched == Grid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             if (Grid->currentIndex().isValid())

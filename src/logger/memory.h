@@ -32,8 +32,9 @@ public:
     void CmdIDCode_Click();
     void CmdSampling_Click();
     void CmdC_Click();
-    // The key filter of both boxes: only the digits 0 to 9 pass, Backspace included in what
-    // is dropped. True when the key is dropped.
+    // The key filter of both boxes: of the characters typed only the digits 0 to 9 pass,
+    // Backspace included in what is dropped. True when the key is dropped. Tab, Shift+Tab and
+    // Escape never reach it.
     static bool DropsKey(const QString& keyText);
 
     // Appends a set row given as TAB-separated text: number, start, unit 1, unit 2, records.

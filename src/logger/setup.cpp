@@ -13,6 +13,7 @@
 #include "platform/delay.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/valuelabel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -32,11 +33,11 @@ Setup::Setup(AppState& state, Dialogs& dialogs, const Clock& clock, Panel& panel
     FrameTime->setAccessibleName(QStringLiteral("Time"));
     LblPCTime = new ClickLabel(QStringLiteral("PC System Time"), FrameTime);
     LblPCTime->setObjectName(QStringLiteral("LblPCTime"));
-    LblPCTime->setAccessibleName(QStringLiteral("PC System Time"));
+    DescribeValueLabel(LblPCTime, QStringLiteral("PC System Time; click to show or hide it"));
     LblPCTime->setToolTip(QStringLiteral("Click to show or hide the PC's time"));
     LblMeterTime = new ClickLabel(QStringLiteral("Meter Time"), FrameTime);
     LblMeterTime->setObjectName(QStringLiteral("LblMeterTime"));
-    LblMeterTime->setAccessibleName(QStringLiteral("Meter Time"));
+    DescribeValueLabel(LblMeterTime, QStringLiteral("Meter Time; click to show or hide it"));
     LblMeterTime->setToolTip(QStringLiteral("Click to show or hide the meter's time"));
     for (ClickLabel* l : {LblPCTime, LblMeterTime}) {
         l->setAlignment(Qt::AlignCenter);

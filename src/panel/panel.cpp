@@ -21,8 +21,8 @@
 Panel::Panel(AppState& state, Dialogs& dialogs, Clock& clock, QWidget* parent)
     : QMainWindow(parent), rs232(Comm1, state), state_(state), dialogs_(dialogs), clock_(clock)
 {
+    // The title is also what a screen reader hears, the code that a click on LblComm adds too.
     setWindowTitle(baseTitle());
-    setAccessibleName(QStringLiteral("Panel"));
 
     buildToolbar();
     rs232.setToolbar(Toolbar1);

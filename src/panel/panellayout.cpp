@@ -5,6 +5,7 @@
 #include "panel/icons.h"
 #include "panel/panel.h"
 #include "panel/segmentdisplay.h"
+#include "platform/valuelabel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -87,25 +88,25 @@ QWidget* Panel::buildDisplay()
     LblValue->setDigitColor(Ink);
     LblValue->setCells(5);
     LblValue->setGeometry(14, 48, 410, 124);
-    LblValue->setAccessibleDescription(QStringLiteral("Reading"));
+    DescribeValueLabel(LblValue, QStringLiteral("Reading"));
     LblDiode = SymbolLabel(lcd, PanelArt::Symbol::Diode, {436, 70}, QStringLiteral("Diode"));
     LblDiodeOhm = SymbolLabel(lcd, PanelArt::Symbol::Beeper, {478, 70}, QStringLiteral("Continuity"));
     LblOhmK = TextLabel(lcd, QStringLiteral("K"), {436, 124, 24, 40}, 30, true);
     LblOhm = SymbolLabel(lcd, PanelArt::Symbol::Ohm, {462, 128}, QStringLiteral("Ohm"));
     LblUnit1 = TextLabel(lcd, QString(), {430, 122, 116, 44}, 34, true, Qt::AlignRight | Qt::AlignVCenter);
-    LblUnit1->setAccessibleDescription(QStringLiteral("Unit of the reading"));
+    DescribeValueLabel(LblUnit1, QStringLiteral("Unit of the reading"));
 
     // The second value.
     LblLeadLag = TextLabel(lcd, QString(), {20, 196, 70, 30}, 22, true, Qt::AlignCenter);
-    LblLeadLag->setAccessibleDescription(QStringLiteral("Lead or lag"));
+    DescribeValueLabel(LblLeadLag, QStringLiteral("Lead or lag"));
     LblPF = TextLabel(lcd, QStringLiteral("PF"), {100, 196, 50, 30}, 24, true);
     LblVal = new SegmentDisplay(lcd);
     LblVal->setDigitColor(Ink);
     LblVal->setCells(5);
     LblVal->setGeometry(196, 180, 228, 62);
-    LblVal->setAccessibleDescription(QStringLiteral("Second reading"));
+    DescribeValueLabel(LblVal, QStringLiteral("Second reading"));
     LblUnit2 = TextLabel(lcd, QString(), {430, 196, 116, 34}, 26, true, Qt::AlignRight | Qt::AlignVCenter);
-    LblUnit2->setAccessibleDescription(QStringLiteral("Unit of the second reading"));
+    DescribeValueLabel(LblUnit2, QStringLiteral("Unit of the second reading"));
 
     // Bar gauge with its scale.
     Bar = new QProgressBar(lcd);
@@ -130,6 +131,7 @@ QWidget* Panel::buildDisplay()
     LblComm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblComm->setStyleSheet(QStringLiteral("color: #c01818; font-weight: bold;"));
     LblComm->setCursor(Qt::PointingHandCursor);
+    DescribeValueLabel(LblComm, QStringLiteral("Link to the meter"));
     connect(LblComm, &ClickLabel::clicked, this, &Panel::LblComm_Click);
 
     for (QLabel* hidden : {LblAC, LblDC, LblHold, LblMax, LblMin, LblRecord, LblPPlus, LblPMinus, LblBT, LblDiode,
@@ -149,9 +151,8 @@ void Panel::buildToolbar()
                                     {"Sampling", "Sampling Rate"}, {"ID", "ID Code"},
                                     {"RTC", "Real Time Clock"}, {"Logger", "Data Logger"},
                                     {"Erase", "Erase Data Logger"}};
-    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar")); // the title is also the name a reader hears
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setAccessibleName(QStringLiteral("Toolbar"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(QSize(32, 32));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -201,15 +202,16 @@ QWidget* Panel::buildRecordingStrip()
     row->setContentsMargins(4, 0, 4, 0);
     LblRecording = new QLabel(QStringLiteral("Rec"), strip);
     LblRecording->setStyleSheet(QStringLiteral("color: #c01818; font-weight: bold;"));
+    DescribeValueLabel(LblRecording, QStringLiteral("Recording to a file"));
     LblRecording->hide();
     LblFileName = new QLabel(strip);
-    LblFileName->setAccessibleDescription(QStringLiteral("Recording file"));
+    DescribeValueLabel(LblFileName, QStringLiteral("Recording file"));
     LblTime = new QLabel(strip);
-    LblTime->setAccessibleDescription(QStringLiteral("Time of the last sample"));
+    DescribeValueLabel(LblTime, QStringLiteral("Time of the last sample"));
     LblCount = new QLabel(strip);
-    LblCount->setAccessibleDescription(QStringLiteral("Records written"));
+    DescribeValueLabel(LblCount, QStringLiteral("Records written"));
     LblSample = new ClickLabel(strip);
-    LblSample->setAccessibleDescription(QStringLiteral("PC sampling interval; click to change"));
+    DescribeValueLabel(LblSample, QStringLiteral("PC sampling interval; click to change"));
     LblSample->setCursor(Qt::PointingHandCursor);
     LblSample->setToolTip(QStringLiteral("PC Sampling Rate"));
     connect(LblSample, &ClickLabel::clicked, this, &Panel::LblSample_Click);

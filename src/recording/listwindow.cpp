@@ -3,6 +3,7 @@
 #include "core/appstate.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
+#include "platform/valuelabel.h"
 #include "recording/filetransfer.h"
 #include "recording/listicons.h"
 #include "recording/plotstate.h"
@@ -47,8 +48,9 @@ ListWindow::ListWindow(const QString& title, AppState& state, Dialogs& dialogs, 
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(title);
+    // No fixed accessible name: a screen reader hears the title, which a loaded file and the
+    // progress of a dump or a load change.
     setWindowTitle(title);
-    setAccessibleName(title);
 
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
@@ -251,7 +253,7 @@ DataList::DataList(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListH
 
     lblTitle_ = new QLabel(this);
     lblTitle_->setObjectName(QStringLiteral("LblTitle"));
-    lblTitle_->setAccessibleName(QStringLiteral("Data set"));
+    DescribeValueLabel(lblTitle_, QStringLiteral("Data set"));
     lblTitle_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblTitle_->setAlignment(Qt::AlignCenter);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, lblTitle_);

@@ -3,6 +3,7 @@
 #include "core/appstate.h"
 #include "platform/portmap.h"
 #include "platform/twips.h"
+#include "platform/valuelabel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,7 +37,9 @@ Port::Port(AppState& state, QWidget* parent) : QWidget(parent), state_(state)
     CmdCom2->setAccessibleName(CmdCom2->text());
     CmdOK->setAccessibleName(CmdOK->text());
     TxtCOM->setAccessibleName(QStringLiteral("Port"));
-    LblDevice->setAccessibleName(QStringLiteral("Device"));
+    TxtCOM->lineEdit()->setAccessibleName(QStringLiteral("Port")); // the box a reader lands in
+    TxtCOM->lineEdit()->setAccessibleDescription(QStringLiteral("COM1 to COM16"));
+    DescribeValueLabel(LblDevice, QStringLiteral("Device"));
     CmdOK->setDefault(true);
 
     auto* grid = new QGridLayout(this);

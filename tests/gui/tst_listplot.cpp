@@ -55,6 +55,10 @@ struct PlotRig {
         plot = new ListPlot(state, dialogs, nullptr, list);
         plot->setAttribute(Qt::WA_DeleteOnClose);
         plot->show();
+        // The window takes its least outer size once it shows, as it would under a window manager.
+        if (!QTest::qWaitFor(
+                [this] { return plot->frameGeometry().height() >= ListPlot::minimumOuterSize().height(); }))
+            qWarning("the plot window did not take its least outer size");
     }
     DrawPlotEnd draw(int sliceMs = 20)
     {
@@ -84,9 +88,10 @@ private slots:
     {
         PlotRig rig(repeated("1", 10));
         QCOMPARE(rig.plot->windowTitle(), QString("Plot File "));
-        // The initial 392 x 313 is below the smallest outer height: it snaps to 391.
+        // The initial 392 x 313 is below the smallest outer height: once the window shows
+        // (and its frame is known) it snaps to 391.
+        QTRY_COMPARE(rig.plot->frameGeometry().height(), ListPlot::minimumOuterSize().height());
         QCOMPARE(rig.plot->width(), 392);
-        QCOMPARE(rig.plot->frameGeometry().height(), ListPlot::minimumOuterSize().height());
         const ChartGeometry& g = rig.plot->geometry();
         QCOMPARE(rig.image().size(), rig.plot->size());
         QCOMPARE(g.bottom, rig.plot->height() - 27);
@@ -200,17 +205,38 @@ private slots:
         QCOMPARE(blacks(rig.image(), QRect(60 + columns + 1, 80, 30, 200)), 0);
     }
 
-    void emptyRangeDrawsOnBottomLine()
+    // A unit without bounds: the axis spans the file's values, and any Min below Max is taken.
+    void unitWithoutBoundsSpansTheFile_data()
     {
-        // A unit without bounds on the first plot: Max = Min = 0.
-        PlotRig rig({"5", "7", "-2"}, "Hz");
-        QCOMPARE(rig.state.PlotMax, rig.state.PlotMin);
-        rig.plot->resize(360, 400);
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("power") << "KW";
+        QTest::newRow("apparent power") << "KVA";
+        QTest::newRow("frequency") << "Hz";
+    }
+    void unitWithoutBoundsSpansTheFile()
+    {
+        QFETCH(QString, unit);
+        PlotRig rig({"5", "7", "-2"}, unit);
+        QCOMPARE(rig.state.PlotMin, -2.0);
+        QCOMPARE(rig.state.PlotMax, 7.0);
+        QCOMPARE(rig.plot->TxtT1->text(), QString("-2"));
+        QCOMPARE(rig.plot->TxtT2->text(), QString("7"));
+        rig.plot->resize(360, 400); // width 300, 100 pixels a record
         QCOMPARE(rig.draw(), DrawPlotEnd::Drawn);
-        QVERIFY(rig.plot->isVisible());
         const ChartGeometry& g = rig.plot->geometry();
-        QVERIFY(isBlack(rig.image(), 100, g.bottom));
-        QCOMPARE(blacks(rig.image(), QRect(61, g.bottom - g.height, 298, g.height - 2)), 0);
+        QVERIFY(isBlack(rig.image(), 60, qRound(g.bottom - g.height * 7.0 / 9.0)));
+        QVERIFY(isBlack(rig.image(), 160, g.bottom - g.height));
+        // The last record lies on the bottom line; the line to it runs down just before x 260.
+        QVERIFY(blacks(rig.image(), QRect(256, g.bottom - 13, 4, 14)) > 0);
+        QCOMPARE(blacks(rig.image(), QRect(255, g.bottom + 2, 10, 4)), 0);
+
+        rig.limits("-2", "-2", "1", "3");
+        QCOMPARE(rig.dialogs.messages(), QStringList{"Invalid, Min < Max"});
+        rig.limits("1e999", "1e9999", "1", "3"); // beyond a double: no axis to draw
+        rig.limits("-12345.5", "99999", "1", "3");
+        QCOMPARE(rig.dialogs.messages(), (QStringList{"Invalid, Min < Max", "Invalid, Min < Max"}));
+        QCOMPARE(rig.state.PlotMin, -12345.5);
+        QCOMPARE(rig.state.PlotMax, 99999.0);
     }
 
     void limits_data()

@@ -505,22 +505,34 @@ private slots:
     {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("value2");
+        QTest::addColumn<QStringList>("values");
         QTest::addColumn<double>("upper");
         QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("min");
 
-        QTest::newRow("DC volts") << "V" << "" << 1000.0 << -1000.0;
-        QTest::newRow("AC amps") << "A" << "50.0" << 1000.0 << 0.0;
-        QTest::newRow("DC amps") << "A" << "" << 1000.0 << -1000.0;
-        QTest::newRow("diode") << "Diode(V)" << "" << 2.0 << 0.0;
-        QTest::newRow("resistance") << "KOhm" << "" << 1000.0 << 0.0;
-        QTest::newRow("power keeps the last bounds") << "KW" << "0.98" << 7.0 << -3.0;
+        const QStringList ones{"1.0", "1.0", "1.0"};
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("DC volts") << "V" << "" << ones << 1000.0 << -1000.0 << 1000.0 << -1000.0;
+        QTest::newRow("AC amps") << "A" << "50.0" << ones << 1000.0 << 0.0 << 1000.0 << 0.0;
+        QTest::newRow("DC amps") << "A" << "" << ones << 1000.0 << -1000.0 << 1000.0 << -1000.0;
+        QTest::newRow("diode") << "Diode(V)" << "" << ones << 2.0 << 0.0 << 2.0 << 0.0;
+        QTest::newRow("resistance") << "KOhm" << "" << ones << 1000.0 << 0.0 << 1000.0 << 0.0;
+        // Units without bounds start at the file's own range, whatever an earlier plot had.
+        QTest::newRow("power") << "KW" << "0.98" << QStringList{"2.5", "-0.75", " 12.125"} << inf << -inf << 12.125
+                               << -0.75;
+        QTest::newRow("apparent power, overload as 0") << "KVA" << "" << QStringList{"3.5", "OL", "4"} << inf
+                                                       << -inf << 4.0 << 0.0;
+        QTest::newRow("power, one value") << "KW" << "0.98" << QStringList{"3", "3", "3"} << inf << -inf << 6.0
+                                          << 0.0;
+        QTest::newRow("power, all zero") << "KW" << "0.98" << QStringList{"0", "-0", "x"} << inf << -inf << 1.0
+                                         << -1.0;
     }
     void plotSetsThePlotState()
     {
         QFETCH(QString, unit);
         QFETCH(QString, value2);
-        QFETCH(double, upper);
-        QFETCH(double, lower);
+        QFETCH(QStringList, values);
         state.PlotUpper = 7;
         state.PlotLower = -3;
         int plots = 0;
@@ -530,17 +542,17 @@ private slots:
         list.model().clear();
         list.model().appendRow(QStringList{"No.s", "Date Time", unit, value2.isEmpty() ? "" : "Hz"});
         for (int i = 1; i <= 3; ++i)
-            list.appendRecord(QString("%1\t2011/01/10 14:30:0%1\t1.0\t%2").arg(i).arg(value2));
+            list.appendRecord(QString("%1\t2011/01/10 14:30:0%1\t%2\t%3").arg(i).arg(values[i - 1], value2));
 
         list.Toolbar1_ButtonClick("Plot");
 
         QCOMPARE(plots, 1);
         QVERIFY(state.PlotOpen);
         QCOMPARE(state.PlotUnit, unit);
-        QCOMPARE(state.PlotUpper, upper);
-        QCOMPARE(state.PlotLower, lower);
-        QCOMPARE(state.PlotMax, upper);
-        QCOMPARE(state.PlotMin, lower);
+        QTEST(state.PlotUpper, "upper");
+        QTEST(state.PlotLower, "lower");
+        QTEST(state.PlotMax, "max");
+        QTEST(state.PlotMin, "min");
         QCOMPARE(state.PlotCount, 3);
         QCOMPARE(state.PlotFrom, 1);
         QCOMPARE(state.PlotTo, 3);

@@ -299,13 +299,14 @@ private slots:
     // The meter finishes sending what it started, and its bytes do not reach the poll.
     void cancel_data()
     {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Escape in the ID code box") << "escape in box";
     }
     void cancel()
     {
-        QFETCH(bool, escape);
+        QFETCH(QString, how);
         LoggerRig rig;
         QVERIFY(rig.start({}, true));
         // About 2000 bytes: two seconds on the wire.
@@ -320,8 +321,10 @@ private slots:
             watch.stop();
             cancelShown = m->CmdCancel->isVisible();
             rig.panel().CmdMemory_Click(); // refused: one runs
-            if (escape)
+            if (how == "escape")
                 QTest::keyClick(m, Qt::Key_Escape);
+            else if (how == "escape in box")
+                QTest::keyClick(m->TxtIDCode, Qt::Key_Escape);
             else
                 m->CmdCancel->click();
         });

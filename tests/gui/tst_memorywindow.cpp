@@ -117,6 +117,37 @@ private slots:
         }
     }
 
+    // The filter takes characters only: Tab and Shift+Tab still move the focus out of both boxes.
+    void focusLeavesBoxes()
+    {
+        LoggerRig rig;
+        QVERIFY(OpenMemory(rig));
+        Memory* m = rig.memory();
+        m->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m));
+        const struct {
+            QLineEdit* box;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QWidget* next;
+        } moves[] = {
+            {m->TxtIDCode, Qt::Key_Tab, Qt::NoModifier, m->CmdSampling},
+            {m->TxtIDCode, Qt::Key_Backtab, Qt::ShiftModifier, m->CmdIDCode},
+            {m->TxtSampling, Qt::Key_Tab, Qt::ShiftModifier, m->CmdSampling},
+            {m->TxtSampling, Qt::Key_Backtab, Qt::ShiftModifier, m->CmdSampling},
+        };
+        for (const auto& move : moves) {
+            move.box->setFocus();
+            QCOMPARE(QApplication::focusWidget(), move.box);
+            QTest::keyClick(move.box, move.key, move.modifiers);
+            QCOMPARE(QApplication::focusWidget(), move.next);
+        }
+        m->TxtSampling->setFocus();
+        QTest::keyClick(m->TxtSampling, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != m->TxtSampling);
+        QVERIFY(m->TxtIDCode->text().isEmpty() && m->TxtSampling->text().isEmpty());
+    }
+
     void recordingMeterIsLeftAlone()
     {
         LoggerRig rig;

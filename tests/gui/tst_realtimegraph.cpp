@@ -302,6 +302,10 @@ private slots:
         QTest::keyClick(rig.graph->TxtCounts, Qt::Key_A, Qt::ControlModifier); // select all still works
         QTest::keyClicks(rig.graph->TxtCounts, "5x4");
         QCOMPARE(rig.graph->TxtCounts->text(), QString("54"));
+        QTest::keyClick(rig.graph->TxtCounts, Qt::Key_Backtab, Qt::ShiftModifier); // focus moves
+        QCOMPARE(QApplication::focusWidget(), rig.graph->TxtMax);
+        QTest::keyClick(rig.graph->TxtMax, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.graph->TxtCounts);
         QTest::keyClick(rig.graph->TxtCounts, Qt::Key_Return); // acts as OK
         QVERIFY(rig.dialogs.asked.isEmpty());
         QCOMPARE(rig.state.GraphMax, 90.0);
