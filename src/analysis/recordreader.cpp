@@ -154,7 +154,7 @@ void RecordReader::line(const char* begin, const char* end)
         heading(begin, end);
         return;
     }
-    if (begin == end)
+    if (begin && begin == end)
         return; // an empty line holds nothing to leave out
     Record r;
     bool ok = begin != nullptr;
