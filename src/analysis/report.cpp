@@ -97,12 +97,11 @@ QString SpellText(const Spell& spell, const QTimeZone& zone)
     if (spell.overload)
         peak += (peak.isEmpty() ? QString() : QStringLiteral(", ")) +
                 (spell.above ? QStringLiteral("OL") : QStringLiteral("-OL"));
-    return QStringLiteral("%1 from record %2 (%3): %4, %5 records, %6")
+    return QStringLiteral("%1 from record %2 (%3): %4, %5, %6")
         .arg(spell.above ? QStringLiteral("above") : QStringLiteral("below"))
         .arg(spell.startRecord)
-        .arg(ZoneTimeText(spell.startUtc, zone), DurationText(spell.seconds))
-        .arg(spell.records)
-        .arg(peak);
+        .arg(ZoneTimeText(spell.startUtc, zone), DurationText(spell.seconds),
+             spell.records == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(spell.records), peak);
 }
 
 QString ColumnName(int column, const QString& unit)

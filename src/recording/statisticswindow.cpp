@@ -162,8 +162,8 @@ StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const 
     LstSpells->setObjectName(QStringLiteral("LstSpells"));
     LstSpells->setAccessibleName(QStringLiteral("Spells"));
     LstSpells->setAccessibleDescription(QStringLiteral("Each spell: its start, length, records and peak"));
-    LstSpells->setMaximumHeight(fontMetrics().lineSpacing() * 6);
-    layout->addWidget(LstSpells);
+    LstSpells->setMinimumHeight(fontMetrics().lineSpacing() * 8);
+    layout->addWidget(LstSpells, 1);
 
     auto* buttons = new QHBoxLayout;
     CmdExport = new QPushButton(QStringLiteral("Export"), this);
@@ -257,7 +257,8 @@ void StatisticsWindow::showSpells()
     if (figures_.above || figures_.below) {
         for (const Spell& sp : figures_.spells)
             LstSpells->addItem(SpellText(sp, zone_));
-        text = QStringLiteral("%1 spells").arg(figures_.spells.size());
+        const size_t n = figures_.spells.size();
+        text = n == 1 ? QStringLiteral("1 spell") : QStringLiteral("%1 spells").arg(n);
     } else {
         text = QStringLiteral("Enter Max or Min to list the spells beyond them");
     }

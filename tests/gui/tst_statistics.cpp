@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(Items(stats->LstSpells),
                  QStringList{"above from record 3 (2026-10-25T02:30:00+02:00): 5400 s (1:30:00), 3 records, "
                              "peak 4 at record 3, OL"});
-        QCOMPARE(stats->findChild<QLabel*>("LblSpells")->accessibleName(), QString("1 spells"));
+        QCOMPARE(stats->findChild<QLabel*>("LblSpells")->accessibleName(), QString("1 spell"));
         // A text that is no number is refused with the allowed form named.
         stats->TxtMin->setText("low");
         stats->CmdSpells->click();
