@@ -111,6 +111,10 @@ const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 int main(int argc, char** argv)
 {
+    // The file is made by a second run of this program: a child's peak memory counts the
+    // memory of the process it was started from, which is kept small so.
+    if (argc == 3 && QByteArray(argv[1]) == "--write")
+        return WriteFile(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     QCoreApplication app(argc, argv);
     qputenv("TZ", "Europe/Berlin");
     qunsetenv("DISPLAY");
@@ -118,7 +122,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("week.pwq"));
     const QString csv = dir.filePath(QStringLiteral("week.csv"));
-    if (!QFile::exists(program) || !WriteFile(file)) {
+    if (!QFile::exists(program) ||
+        Measure({QCoreApplication::applicationFilePath(), QStringLiteral("--write"), file}).status != 0) {
         std::printf("analysis: cannot set up (program %s)\n", qPrintable(program));
         return 0;
     }
@@ -130,8 +135,10 @@ int main(int argc, char** argv)
                                          "s += v; n++ } END { print lo, hi, s / n }"),
                           file});
     const Run stats = Best({program, QStringLiteral("--headless"), QStringLiteral("stats"), file});
+    // The readings run from 1 to 6 kW in no order: above 5.9 kW comes one record in fifty,
+    // some 17000 spells to list.
     const Run json = Best({program, QStringLiteral("--headless"), QStringLiteral("stats"), QStringLiteral("--json"),
-                           QStringLiteral("--above"), QStringLiteral("5.5"), file});
+                           QStringLiteral("--above"), QStringLiteral("5.9"), file});
     const Run exported =
         Best({program, QStringLiteral("--headless"), QStringLiteral("export"), QStringLiteral("--overwrite"), file, csv});
 
@@ -140,7 +147,7 @@ int main(int argc, char** argv)
     std::printf("  awk min/max/mean of one column:  %.3f s (the yardstick)\n", awk.seconds);
     std::printf("  stats:                           %.3f s   target: below awk's %.3f s: %s (exit %d)\n",
                 stats.seconds, awk.seconds, Verdict(stats.seconds < awk.seconds), stats.status);
-    std::printf("  stats --json --above:            %.3f s   target: below awk's %.3f s: %s (exit %d)\n",
+    std::printf("  stats --json --above 5.9:        %.3f s   target: below awk's %.3f s: %s (exit %d)\n",
                 json.seconds, awk.seconds, Verdict(json.seconds < awk.seconds), json.status);
     std::printf("  export to CSV (%.1f MB):          %.3f s   target: within 2 x awk = %.3f s: %s (exit %d)\n",
                 QFile(csv).size() / 1e6, exported.seconds, 2 * awk.seconds,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -28,9 +29,14 @@ QByteArray JsonString(const QString& text)
     return out + '"';
 }
 
-QByteArray JsonNumber(double v) { return std::isfinite(v) ? NumberText(v).toLatin1() : QByteArray("null"); }
+QByteArray JsonNumber(double v)
+{
+    char buffer[32];
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::isfinite(v) && ec == std::errc() ? QByteArray(buffer, ptr - buffer) : QByteArray("null");
+}
 
-QByteArray JsonTime(qint64 utc, const QTimeZone& zone) { return '"' + ZoneTimeText(utc, zone).toLatin1() + '"'; }
+QByteArray JsonTime(qint64 utc, const QTimeZone& zone) { return '"' + IsoTime(utc, ZoneOffset(utc, zone)) + '"'; }
 
 } // namespace
 
@@ -56,10 +62,34 @@ QString FixedText(double value, int decimals)
     return text;
 }
 
+int ZoneOffset(qint64 utc, const QTimeZone& zone)
+{
+    // The offset stays the same from one transition of the zone to the next: asking the zone
+    // once per span keeps a report of many thousand instants quick.
+    thread_local struct {
+        QTimeZone zone;
+        qint64 low = 1, high = 0;
+        int offset = 0;
+    } span;
+    if (utc >= span.low && utc < span.high && span.zone == zone)
+        return span.offset;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(utc, QTimeZone::utc());
+    span.zone = zone;
+    span.offset = zone.offsetFromUtc(at);
+    const QTimeZone::OffsetData before = zone.previousTransition(at.addSecs(1));
+    const QTimeZone::OffsetData after = zone.nextTransition(at);
+    span.low = before.atUtc.isValid() ? before.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    span.high = after.atUtc.isValid() ? after.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    if (span.low > utc || span.high <= utc) { // a zone without transition data: this second alone
+        span.low = utc;
+        span.high = utc + 1;
+    }
+    return span.offset;
+}
+
 QString ZoneTimeText(qint64 utc, const QTimeZone& zone)
 {
-    const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, QTimeZone::utc()));
-    return QString::fromLatin1(IsoTime(utc, offset));
+    return QString::fromLatin1(IsoTime(utc, ZoneOffset(utc, zone)));
 }
 
 QString DurationText(qint64 seconds)
@@ -112,12 +142,21 @@ QString ColumnName(int column, const QString& unit)
     return name;
 }
 
-QString StatisticsText(const Statistics& s, const QTimeZone& zone)
+void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const ReportSink& write)
 {
     QString out;
+    // Lines go out in pieces: a list of many thousand spells is never held whole.
+    const auto flush = [&](bool always) {
+        if (always || out.size() >= 32 * 1024) {
+            write(out.toUtf8());
+            out.clear();
+        }
+    };
     out += QStringLiteral("Records: %1\n").arg(s.records);
-    if (s.records == 0)
-        return out;
+    if (s.records == 0) {
+        flush(true);
+        return;
+    }
     out += QStringLiteral("Start:   %1\nEnd:     %2\n").arg(ZoneTimeText(s.firstUtc, zone), ZoneTimeText(s.lastUtc, zone));
     for (int i = 0; i < 2; ++i) {
         const ColumnFigures& c = s.columns[i];
@@ -138,8 +177,10 @@ QString StatisticsText(const Statistics& s, const QTimeZone& zone)
     out += QStringLiteral("Gaps:    %1 (longer than 3 x the median spacing of %2)\n")
                .arg(s.gaps.size())
                .arg(DurationText(s.medianSpacing));
-    for (const Gap& g : s.gaps)
+    for (const Gap& g : s.gaps) {
         out += QStringLiteral("  %1\n").arg(GapText(g, zone));
+        flush(false);
+    }
     if (s.above || s.below) {
         QStringList limits;
         if (s.above)
@@ -147,15 +188,30 @@ QString StatisticsText(const Statistics& s, const QTimeZone& zone)
         if (s.below)
             limits << QStringLiteral("below %1").arg(NumberText(*s.below));
         out += QStringLiteral("Spells:  %1 (%2)\n").arg(s.spells.size()).arg(limits.join(QStringLiteral(", ")));
-        for (const Spell& sp : s.spells)
+        for (const Spell& sp : s.spells) {
             out += QStringLiteral("  %1\n").arg(SpellText(sp, zone));
+            flush(false);
+        }
     }
-    return out;
+    flush(true);
 }
 
-QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone)
+QString StatisticsText(const Statistics& s, const QTimeZone& zone)
+{
+    QByteArray all;
+    WriteStatisticsText(s, zone, [&all](const QByteArray& piece) { all += piece; });
+    return QString::fromUtf8(all);
+}
+
+void WriteStatisticsJson(const Statistics& s, const QTimeZone& zone, const ReportSink& write)
 {
     QByteArray j = "{\"records\": " + QByteArray::number(s.records);
+    const auto flush = [&](bool always) {
+        if (always || j.size() >= 64 * 1024) {
+            write(j);
+            j.clear();
+        }
+    };
     j += ", \"start\": " + (s.records ? JsonTime(s.firstUtc, zone) : QByteArray("null"));
     j += ", \"end\": " + (s.records ? JsonTime(s.lastUtc, zone) : QByteArray("null"));
     j += ", \"columns\": [";
@@ -183,15 +239,17 @@ QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone)
              ", \"seconds\": " + QByteArray::number(s.energy->seconds) + '}';
     j += ", \"median_spacing\": " + QByteArray::number(s.medianSpacing);
     j += ", \"gaps\": [";
-    for (size_t i = 0; i < s.gaps.size(); ++i)
-        j += (i ? ", " : "") + QByteArray("{\"after\": ") + QByteArray::number(s.gaps[i].after) +
+    for (size_t i = 0; i < s.gaps.size(); ++i) {
+        j += (i ? ",\n" : "\n") + QByteArray("{\"after\": ") + QByteArray::number(s.gaps[i].after) +
              ", \"seconds\": " + QByteArray::number(s.gaps[i].seconds) + '}';
+        flush(false);
+    }
     j += ']';
     if (s.above || s.below) {
         j += ", \"spells\": [";
         for (size_t i = 0; i < s.spells.size(); ++i) {
             const Spell& sp = s.spells[i];
-            j += i ? ", {" : "{";
+            j += i ? ",\n{" : "\n{"; // a line each: a long list goes out in pieces
             j += "\"kind\": " + QByteArray(sp.above ? "\"above\"" : "\"below\"");
             j += ", \"limit\": " + JsonNumber(sp.above ? *s.above : *s.below);
             j += ", \"start\": " + JsonTime(sp.startUtc, zone);
@@ -202,8 +260,17 @@ QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone)
             j += ", \"peak_record\": " + (sp.hasPeak ? QByteArray::number(sp.peakRecord) : "null");
             j += ", \"overload\": " + QByteArray(sp.overload ? "true" : "false");
             j += '}';
+            flush(false);
         }
         j += ']';
     }
-    return j + "}\n";
+    j += "}\n";
+    flush(true);
+}
+
+QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone)
+{
+    QByteArray all;
+    WriteStatisticsJson(s, zone, [&all](const QByteArray& piece) { all += piece; });
+    return all;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <functional>
+
 // The shortest text that reads back as the same number ("12.34", "-0.5", "1e+20").
 QString NumberText(double value);
 // A number with a fixed count of decimals ("2.058").
@@ -27,5 +29,15 @@ QString SpellText(const Spell& spell, const QTimeZone& zone);
 // "Value 1 (A)": how the figures name a column.
 QString ColumnName(int column, const QString& unit);
 
+// The zone's offset from UTC at the instant, in seconds.
+int ZoneOffset(qint64 utc, const QTimeZone& zone);
+
+// The figures for people: a few lines, then one line per gap and per spell. The writers hand
+// the text (UTF-8) to `write` in pieces, so that a report of many thousand spells is never
+// held whole; the functions return it whole.
+using ReportSink = std::function<void(const QByteArray& piece)>;
+void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const ReportSink& write);
 QString StatisticsText(const Statistics& s, const QTimeZone& zone);
+// One JSON object, each gap and spell on a line of its own, ending with a line end.
+void WriteStatisticsJson(const Statistics& s, const QTimeZone& zone, const ReportSink& write);
 QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone);

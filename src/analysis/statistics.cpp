@@ -79,6 +79,22 @@ void StatisticsBuilder::addColumn(ColumnFigures& c, const Value& v, const Record
     sum = t;
 }
 
+void StatisticsBuilder::reserve(qint64 records)
+{
+    if (records > 0)
+        points_.reserve(static_cast<size_t>(records));
+}
+
+qint64 StatisticsBuilder::numberAt(size_t i) const
+{
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                        [](size_t index, const NumberRun& run) { return index < run.first; });
+    if (after == runs_.begin())
+        return 0;
+    const NumberRun& run = *(after - 1);
+    return run.number + static_cast<qint64>(i - run.first);
+}
+
 void StatisticsBuilder::add(const Record& r)
 {
     double value = std::numeric_limits<double>::quiet_NaN();
@@ -88,7 +104,9 @@ void StatisticsBuilder::add(const Record& r)
         value = std::numeric_limits<double>::infinity();
     else if (r.value1.kind == ValueKind::UnderOverload)
         value = -std::numeric_limits<double>::infinity();
-    points_.push_back({r.at.utc, r.number, value});
+    if (runs_.empty() || r.number != numberAt(points_.size() - 1) + 1)
+        runs_.push_back({points_.size(), r.number});
+    points_.push_back({r.at.utc, value});
     addColumn(columns_[0], r.value1, r, sums_[0], compensations_[0]);
     addColumn(columns_[1], r.value2, r, sums_[1], compensations_[1]);
 }
@@ -120,7 +138,7 @@ Statistics StatisticsBuilder::figures(std::optional<double> above, std::optional
     };
     for (size_t i = 1; i < points_.size(); ++i)
         if (gapBefore(i))
-            s.gaps.push_back({points_[i - 1].number, points_[i - 1].utc, points_[i].utc - points_[i - 1].utc});
+            s.gaps.push_back({numberAt(i - 1), points_[i - 1].utc, points_[i].utc - points_[i - 1].utc});
 
     if (const auto unit = EnergyUnit(columns_[0].unit)) {
         // The trapezoid rule over the real time between records; a gap, or an end without a
@@ -166,7 +184,7 @@ Statistics StatisticsBuilder::figures(std::optional<double> above, std::optional
             if (!open) {
                 open = Spell{};
                 open->above = up;
-                open->startRecord = points_[i].number;
+                open->startRecord = numberAt(i);
                 open->startUtc = points_[i].utc;
             }
             last = i;
@@ -176,7 +194,7 @@ Statistics StatisticsBuilder::figures(std::optional<double> above, std::optional
             } else if (!open->hasPeak || (up ? v > open->peak : v < open->peak)) {
                 open->hasPeak = true;
                 open->peak = v;
-                open->peakRecord = points_[i].number;
+                open->peakRecord = numberAt(i);
             }
         }
         if (open)

@@ -2,8 +2,9 @@
 // mean; for the series its first and last instant, the gaps in its spacing, the energy of a
 // power recording, and the spells above and below limits the user gives.
 //
-// Cost: the builder keeps 24 bytes a record (instant, number, first value), a little less
-// than the record's line in its file; the column figures are summed as the records come.
+// Cost: the builder keeps 16 bytes a record (instant and first value), well under the
+// record's line in its file; record numbers are kept as runs of consecutive numbers (one
+// run per file of a recording), and the column figures are summed as the records come.
 #pragma once
 
 #include "analysis/recordreader.h"
@@ -71,21 +72,29 @@ std::optional<QString> EnergyUnit(const QString& unit1);
 class StatisticsBuilder {
 public:
     void setUnits(const QString& unit1, const QString& unit2);
+    // Room for this many records, so that a long series is not copied as it grows.
+    void reserve(qint64 records);
     void add(const Record& record);
     // The figures; the spells for the limits given. Can be asked again with other limits.
     Statistics figures(std::optional<double> above = {}, std::optional<double> below = {}) const;
 
     struct Point {
         qint64 utc;
-        qint64 number;
         double value; // the first value: the number, +inf for "OL", -inf for "-OL", NaN for none
     };
     const std::vector<Point>& points() const { return points_; }
+    // The record number of points()[i].
+    qint64 numberAt(size_t i) const;
 
 private:
     void addColumn(ColumnFigures& c, const Value& v, const Record& r, double& sum, double& compensation);
 
+    struct NumberRun {
+        size_t first;  // the index of its first point
+        qint64 number; // that point's record number; the next points count on by one
+    };
     std::vector<Point> points_;
+    std::vector<NumberRun> runs_;
     ColumnFigures columns_[2];
     double sums_[2] = {0, 0}, compensations_[2] = {0, 0};
 };

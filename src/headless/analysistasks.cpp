@@ -16,6 +16,9 @@ namespace {
 constexpr qint64 ReadPiece = 1024 * 1024;
 // CSV bytes gathered before they are written.
 constexpr qsizetype WritePiece = 256 * 1024;
+// Bytes of a short record line ("1<TAB>2026/01/01 00:00:00<TAB>1.5<TAB><CR><LF>" and a few
+// more): room is made for the records of that many bytes each, which rarely falls short.
+constexpr qint64 ShortRecordLine = 32;
 
 bool ReadDataFile(const QString& path, RecordReader& reader, QString* error)
 {
@@ -67,6 +70,10 @@ bool ReadDataFiles(const QStringList& paths, RecordReader& reader, QString* erro
 ExitCode RunStats(const CommandLine& line, const Console& console)
 {
     StatisticsBuilder builder;
+    qint64 bytes = 0;
+    for (const QString& path : line.files)
+        bytes += std::max<qint64>(0, QFileInfo(path).size());
+    builder.reserve(bytes / ShortRecordLine);
     RecordReader reader([&builder](const Record& r) { builder.add(r); });
     QString error;
     const bool ok = ReadDataFiles(line.files, reader, &error);
@@ -78,10 +85,23 @@ ExitCode RunStats(const CommandLine& line, const Console& console)
     builder.setUnits(reader.unit1(), reader.unit2());
     const Statistics s = builder.figures(line.above, line.below);
     const QTimeZone zone = QTimeZone::systemTimeZone();
+    // The console ends each text with a line end itself: it gets whole lines, and the start
+    // of a line waits for the next piece.
+    QByteArray pending;
+    const auto write = [&](const QByteArray& piece) {
+        pending += piece;
+        const qsizetype end = pending.lastIndexOf('\n');
+        if (end < 0)
+            return;
+        console.out(QString::fromUtf8(pending.constData(), end));
+        pending.remove(0, end + 1);
+    };
     if (line.json)
-        console.out(QString::fromUtf8(StatisticsJson(s, zone)).chopped(1));
+        WriteStatisticsJson(s, zone, write);
     else
-        console.out(StatisticsText(s, zone).chopped(1));
+        WriteStatisticsText(s, zone, write);
+    if (!pending.isEmpty())
+        console.out(QString::fromUtf8(pending));
     return ExitCode::Ok;
 }
 

@@ -72,6 +72,7 @@ StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const 
 
     {
         WaitCursor wait;
+        builder_.reserve(rows_.rowCount());
         RecordReader reader([this](const Record& r) { builder_.add(r); }, zone_);
         if (!ReadListRows(heading_, rows_, listTitle, reader))
             error_ = reader.error();
