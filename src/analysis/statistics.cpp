@@ -166,7 +166,7 @@ Statistics StatisticsBuilder::figures(std::optional<double> above, std::optional
         std::optional<Spell> open;
         size_t last = 0; // the last record beyond the limit in the open spell
         const auto close = [&](qint64 endUtc) {
-            open->seconds = endUtc - open->startUtc;
+            open->seconds = std::max<qint64>(0, endUtc - open->startUtc); // a clock set back: no length
             s.spells.push_back(*open);
             open.reset();
         };
