@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // Bytes read from a file at a time: large enough for few system calls, small beside a file.
@@ -19,6 +21,7 @@ constexpr qsizetype WritePiece = 256 * 1024;
 // Bytes of a short record line ("1<TAB>2026/01/01 00:00:00<TAB>1.5<TAB><CR><LF>" and a few
 // more): room is made for the records of that many bytes each, which rarely falls short.
 constexpr qint64 ShortRecordLine = 32;
+constexpr qint64 MaxReservedRecords = 8 * 1024 * 1024;
 
 bool ReadDataFile(const QString& path, RecordReader& reader, QString* error)
 {
@@ -73,8 +76,16 @@ ExitCode RunStats(const CommandLine& line, const Console& console)
     qint64 bytes = 0;
     for (const QString& path : line.files)
         bytes += std::max<qint64>(0, QFileInfo(path).size());
-    builder.reserve(bytes / ShortRecordLine);
-    RecordReader reader([&builder](const Record& r) { builder.add(r); });
+    // Room is made once the first record shows that the files are data files, and for no
+    // more records than the cap: a huge file of other bytes reserves nothing.
+    bool reserved = false;
+    RecordReader reader([&](const Record& r) {
+        if (!reserved) {
+            builder.reserve(std::min(bytes / ShortRecordLine, MaxReservedRecords));
+            reserved = true;
+        }
+        builder.add(r);
+    });
     QString error;
     const bool ok = ReadDataFiles(line.files, reader, &error);
     Report(reader, console);

@@ -75,19 +75,23 @@ void DrawSeriesChart(QPainter& painter, const QRect& area, const std::vector<Sta
         lo[x] = std::isnan(lo[x]) ? v : std::min(lo[x], v);
         hi[x] = std::isnan(hi[x]) ? v : std::max(hi[x], v);
     }
+    // Columns further apart than a gap stay unjoined: the plot shows where no record was taken.
+    const double gapColumns = span > 0 && figures.medianSpacing > 0
+                                  ? 3.0 * static_cast<double>(figures.medianSpacing) * (columns - 1) / span
+                                  : columns;
     painter.setPen(QPen(Qt::blue, 0));
     QPointF previous;
-    bool havePrevious = false;
+    int previousX = -1;
     for (int x = 0; x < columns; ++x) {
         if (std::isnan(lo[size_t(x)]))
             continue;
         const QPointF top(plot.left() + x, Y(hi[size_t(x)], low, high, plot));
         const QPointF bottom(plot.left() + x, Y(lo[size_t(x)], low, high, plot));
-        if (havePrevious)
+        if (previousX >= 0 && x - previousX <= std::max(1.0, gapColumns))
             painter.drawLine(previous, bottom);
         painter.drawLine(bottom, top);
         previous = top;
-        havePrevious = true;
+        previousX = x;
     }
     painter.restore();
 }
