@@ -30,16 +30,14 @@ struct Run {
     int status = -1;
 };
 
-double Now()
-{
+double Now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 // Runs the command with its output thrown away; the wall time and the peak resident memory.
-Run Measure(const QStringList& command)
-{
+Run Measure(const QStringList& command) {
     QList<QByteArray> bytes;
     for (const QString& a : command)
         bytes << a.toLocal8Bit();
@@ -69,8 +67,7 @@ Run Measure(const QStringList& command)
 }
 
 // The best wall time of three runs, with the largest peak memory seen.
-Run Best(const QStringList& command)
-{
+Run Best(const QStringList& command) {
     Run best;
     for (int i = 0; i < 3; ++i) {
         const Run r = Measure(command);
@@ -84,8 +81,7 @@ Run Best(const QStringList& command)
 
 // Ten days of power readings at one a second in Berlin's local time, across the end of
 // summer time (the repeated hour comes twice in the file, as a recording writes it).
-bool WriteFile(const QString& path)
-{
+bool WriteFile(const QString& path) {
     const QTimeZone berlin("Europe/Berlin");
     const QDateTime first(QDate(2026, 10, 20), QTime(12, 0), berlin);
     QFile file(path);
@@ -98,19 +94,21 @@ bool WriteFile(const QString& path)
     const qint64 changeUtc = change.toSecsSinceEpoch();
     for (qint64 n = 1; n <= Records; ++n) {
         const qint64 utc = start + n - 1;
-        const QDateTime local = QDateTime::fromSecsSinceEpoch(utc + (utc < changeUtc ? 7200 : 3600), QTimeZone::utc());
+        const QDateTime local =
+            QDateTime::fromSecsSinceEpoch(utc + (utc < changeUtc ? 7200 : 3600), QTimeZone::utc());
         const QString value1 = QString::number(1 + (n * 7919 % 5000) / 1000.0, 'f', 3);
         data += RecordLine(n, RecordText(local, value1, QStringLiteral("0.950")));
     }
     return file.write(data) == data.size() && file.flush();
 }
 
-const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The file is made by a second run of this program: a child's peak memory counts the
     // memory of the process it was started from, which is kept small so.
     if (argc == 3 && QByteArray(argv[1]) == "--write")
@@ -130,28 +128,31 @@ int main(int argc, char** argv)
     const double mb = QFile(file).size() / 1e6;
     const long fileKiB = static_cast<long>(QFile(file).size() / 1024);
 
-    const Run awk = Best({QStringLiteral("awk"), QStringLiteral("-F\t"),
-                          QStringLiteral("NR > 1 { v = $3 + 0; if (n == 0 || v < lo) lo = v; if (n == 0 || v > hi) hi = v; "
-                                         "s += v; n++ } END { print lo, hi, s / n }"),
-                          file});
+    const Run awk = Best(
+        {QStringLiteral("awk"), QStringLiteral("-F\t"),
+         QStringLiteral("NR > 1 { v = $3 + 0; if (n == 0 || v < lo) lo = v; if (n == 0 || v > hi) hi = v; "
+                        "s += v; n++ } END { print lo, hi, s / n }"),
+         file});
     const Run stats = Best({program, QStringLiteral("--headless"), QStringLiteral("stats"), file});
     // The readings run from 1 to 6 kW in no order: above 5.9 kW comes one record in fifty,
     // some 17000 spells to list.
-    const Run json = Best({program, QStringLiteral("--headless"), QStringLiteral("stats"), QStringLiteral("--json"),
-                           QStringLiteral("--above"), QStringLiteral("5.9"), file});
-    const Run exported =
-        Best({program, QStringLiteral("--headless"), QStringLiteral("export"), QStringLiteral("--overwrite"), file, csv});
+    const Run json = Best({program, QStringLiteral("--headless"), QStringLiteral("stats"),
+                           QStringLiteral("--json"), QStringLiteral("--above"), QStringLiteral("5.9"), file});
+    const Run exported = Best({program, QStringLiteral("--headless"), QStringLiteral("export"),
+                               QStringLiteral("--overwrite"), file, csv});
 
-    std::printf("analysis of %lld records (%.1f MB, ten days at 1 s across the end of summer time), best of 3:\n",
-                static_cast<long long>(Records), mb);
+    std::printf(
+        "analysis of %lld records (%.1f MB, ten days at 1 s across the end of summer time), best of 3:\n",
+        static_cast<long long>(Records), mb);
     std::printf("  awk min/max/mean of one column:  %.3f s (the yardstick)\n", awk.seconds);
     std::printf("  stats:                           %.3f s   target: below awk's %.3f s: %s (exit %d)\n",
                 stats.seconds, awk.seconds, Verdict(stats.seconds < awk.seconds), stats.status);
     std::printf("  stats --json --above 5.9:        %.3f s   target: below awk's %.3f s: %s (exit %d)\n",
                 json.seconds, awk.seconds, Verdict(json.seconds < awk.seconds), json.status);
-    std::printf("  export to CSV (%.1f MB):          %.3f s   target: within 2 x awk = %.3f s: %s (exit %d)\n",
-                QFile(csv).size() / 1e6, exported.seconds, 2 * awk.seconds,
-                Verdict(exported.seconds <= 2 * awk.seconds), exported.status);
+    std::printf(
+        "  export to CSV (%.1f MB):          %.3f s   target: within 2 x awk = %.3f s: %s (exit %d)\n",
+        QFile(csv).size() / 1e6, exported.seconds, 2 * awk.seconds,
+        Verdict(exported.seconds <= 2 * awk.seconds), exported.status);
     std::printf("  peak memory of stats:            %ld MiB   target: within 2 x the file = %ld MiB: %s\n",
                 std::max(stats.peakKiB, json.peakKiB) / 1024, 2 * fileKiB / 1024,
                 Verdict(std::max(stats.peakKiB, json.peakKiB) <= 2 * fileKiB));

@@ -21,8 +21,7 @@ struct Reading {
     StatisticsBuilder builder;
 };
 
-void Read(Reading& out, QByteArrayView bytes, qsizetype piece)
-{
+void Read(Reading& out, QByteArrayView bytes, qsizetype piece) {
     std::optional<CsvWriter> csv;
     RecordReader reader([&](const Record& r) {
         out.numbers << r.number;
@@ -43,16 +42,14 @@ void Read(Reading& out, QByteArrayView bytes, qsizetype piece)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A zone with summer time, so that repeated and skipped hours are met.
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
     const QByteArrayView bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));

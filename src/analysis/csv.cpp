@@ -4,8 +4,7 @@ namespace {
 
 constexpr char RowEnd[] = "\r\n";
 
-bool Plain(QByteArrayView text)
-{
+bool Plain(QByteArrayView text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == ',' || c == '"' || c == '\r' || c == '\n' || u >= 0x80)
@@ -16,10 +15,9 @@ bool Plain(QByteArrayView text)
 
 } // namespace
 
-void AppendCsvField(QByteArray& out, QByteArrayView text)
-{
-    const bool formula = !text.isEmpty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                                             text[0] == '\t' || text[0] == '\r');
+void AppendCsvField(QByteArray& out, QByteArrayView text) {
+    const bool formula = !text.isEmpty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
+                                             text[0] == '@' || text[0] == '\t' || text[0] == '\r');
     if (Plain(text) && !formula) {
         out.append(text);
         return;
@@ -38,14 +36,12 @@ void AppendCsvField(QByteArray& out, QByteArrayView text)
     out += '"';
 }
 
-CsvWriter::CsvWriter(const QString& unit1, const QString& unit2)
-{
+CsvWriter::CsvWriter(const QString& unit1, const QString& unit2) {
     names_[0] = unit1.isEmpty() ? QByteArray("value1") : unit1.toLatin1();
     names_[1] = unit2.isEmpty() ? QByteArray("value2") : unit2.toLatin1();
 }
 
-QByteArray CsvWriter::header() const
-{
+QByteArray CsvWriter::header() const {
     QByteArray out = "record,time,";
     AppendCsvField(out, names_[0]);
     out += ',';
@@ -53,8 +49,7 @@ QByteArray CsvWriter::header() const
     return out + ",text" + RowEnd;
 }
 
-void CsvWriter::appendRow(QByteArray& out, const Record& r) const
-{
+void CsvWriter::appendRow(QByteArray& out, const Record& r) const {
     out += QByteArray::number(r.number);
     out += ',';
     AppendIsoTime(out, r.at.utc, r.at.offset);

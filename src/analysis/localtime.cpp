@@ -7,8 +7,7 @@
 namespace {
 
 // Days from 1970-01-01 to a civil date of the proleptic Gregorian calendar.
-qint64 DaysFromCivil(int y, int m, int d)
-{
+qint64 DaysFromCivil(int y, int m, int d) {
     y -= m <= 2;
     const qint64 era = (y >= 0 ? y : y - 399) / 400;
     const int yoe = static_cast<int>(y - era * 400);
@@ -17,8 +16,7 @@ qint64 DaysFromCivil(int y, int m, int d)
     return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(qint64 z, int& y, int& m, int& d)
-{
+void CivilFromDays(qint64 z, int& y, int& m, int& d) {
     z += 719468;
     const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
     const int doe = static_cast<int>(z - era * 146097);
@@ -30,17 +28,17 @@ void CivilFromDays(qint64 z, int& y, int& m, int& d)
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool LeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-int DaysInMonth(int y, int m)
-{
+int DaysInMonth(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && LeapYear(y) ? 29 : days[m - 1];
 }
 
 // Digits text[at .. at + n) as a number; -1 when any is not a digit.
-int Digits(const char* text, int at, int n)
-{
+int Digits(const char* text, int at, int n) {
     int v = 0;
     for (int i = at; i < at + n; ++i) {
         if (text[i] < '0' || text[i] > '9')
@@ -50,8 +48,7 @@ int Digits(const char* text, int at, int n)
     return v;
 }
 
-void AppendDigits(QByteArray& out, qint64 v, int width)
-{
+void AppendDigits(QByteArray& out, qint64 v, int width) {
     char buffer[8];
     for (int i = width - 1; i >= 0; --i) {
         buffer[i] = static_cast<char>('0' + v % 10);
@@ -68,25 +65,23 @@ constexpr qint64 WindowAfter = 13 * Hour;
 
 } // namespace
 
-qint64 CivilSeconds(int year, int month, int day, int hour, int minute, int second)
-{
+qint64 CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
     return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-std::optional<qint64> ParseFileTime(const char* text, qsizetype size)
-{
-    if (size != 19 || text[4] != '/' || text[7] != '/' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+std::optional<qint64> ParseFileTime(const char* text, qsizetype size) {
+    if (size != 19 || text[4] != '/' || text[7] != '/' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':')
         return std::nullopt;
     const int y = Digits(text, 0, 4), mo = Digits(text, 5, 2), d = Digits(text, 8, 2);
     const int h = Digits(text, 11, 2), mi = Digits(text, 14, 2), s = Digits(text, 17, 2);
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-        s < 0 || s > 59)
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h < 0 || h > 23 || mi < 0 ||
+        mi > 59 || s < 0 || s > 59)
         return std::nullopt;
     return CivilSeconds(y, mo, d, h, mi, s);
 }
 
-void AppendIsoTime(QByteArray& out, qint64 utc, int offset)
-{
+void AppendIsoTime(QByteArray& out, qint64 utc, int offset) {
     const qint64 local = utc + offset;
     qint64 days = local / 86400;
     qint64 secs = local % 86400;
@@ -114,18 +109,17 @@ void AppendIsoTime(QByteArray& out, qint64 utc, int offset)
     AppendDigits(out, magnitude / 60 % 60, 2);
 }
 
-QByteArray IsoTime(qint64 utc, int offset)
-{
+QByteArray IsoTime(qint64 utc, int offset) {
     QByteArray text;
     text.reserve(25);
     AppendIsoTime(text, utc, offset);
     return text;
 }
 
-LocalTimeResolver::LocalTimeResolver(const QTimeZone& zone) : zone_(zone.isValid() ? zone : QTimeZone::utc()) {}
+LocalTimeResolver::LocalTimeResolver(const QTimeZone& zone)
+    : zone_(zone.isValid() ? zone : QTimeZone::utc()) {}
 
-void LocalTimeResolver::lookUp(qint64 local)
-{
+void LocalTimeResolver::lookUp(qint64 local) {
     // The instants around `local` fall into spans of one offset each, cut by the zone's
     // transitions. Span i covers the instants [starts[i], starts[i + 1]) and shows the local
     // times [starts[i] + offsets[i], starts[i + 1] + offsets[i]).
@@ -184,8 +178,7 @@ void LocalTimeResolver::lookUp(qint64 local)
         std::swap(candidates_[0], candidates_[1]);
 }
 
-Instant LocalTimeResolver::resolve(qint64 local)
-{
+Instant LocalTimeResolver::resolve(qint64 local) {
     if (local < low_ || local >= high_)
         lookUp(local);
     // The earliest instant after the record before it; when the local time stepped

@@ -11,8 +11,7 @@ namespace {
 // A line longer than this is no record and no heading; the rest of it is dropped unread.
 constexpr qsizetype MaxCarry = 64 * 1024;
 
-QByteArrayView Cell(const char*& p, const char* end)
-{
+QByteArrayView Cell(const char*& p, const char* end) {
     const void* tab = std::memchr(p, '\t', static_cast<size_t>(end - p));
     const char* cellEnd = tab ? static_cast<const char*>(tab) : end;
     const QByteArrayView cell(p, cellEnd - p);
@@ -20,8 +19,7 @@ QByteArrayView Cell(const char*& p, const char* end)
     return cell;
 }
 
-bool WholeNumber(QByteArrayView text, qint64& value)
-{
+bool WholeNumber(QByteArrayView text, qint64& value) {
     if (text.isEmpty() || text.size() > 18 || text[0] < '0' || text[0] > '9')
         return false;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -30,8 +28,7 @@ bool WholeNumber(QByteArrayView text, qint64& value)
 
 } // namespace
 
-Value ParseValue(QByteArrayView text)
-{
+Value ParseValue(QByteArrayView text) {
     Value v;
     v.text = text;
     if (text.isEmpty()) {
@@ -64,8 +61,7 @@ Value ParseValue(QByteArrayView text)
 
 RecordReader::RecordReader(Sink sink, const QTimeZone& zone) : sink_(std::move(sink)), resolver_(zone) {}
 
-void RecordReader::beginFile(const QString& name)
-{
+void RecordReader::beginFile(const QString& name) {
     name_ = name;
     carry_.clear();
     overlong_ = false;
@@ -77,8 +73,7 @@ void RecordReader::beginFile(const QString& name)
     fileHasRecords_ = false;
 }
 
-void RecordReader::feed(QByteArrayView bytes)
-{
+void RecordReader::feed(QByteArrayView bytes) {
     if (!inFile_ || !error_.isEmpty() || bytes.isEmpty())
         return;
     sawBytes_ = true;
@@ -115,8 +110,7 @@ void RecordReader::feed(QByteArrayView bytes)
     }
 }
 
-void RecordReader::heading(const char* begin, const char* end)
-{
+void RecordReader::heading(const char* begin, const char* end) {
     const char* p = begin;
     const QByteArrayView number = Cell(p, end);
     const QByteArrayView time = Cell(p, end);
@@ -138,17 +132,17 @@ void RecordReader::heading(const char* begin, const char* end)
     }
 }
 
-void RecordReader::line(const char* begin, const char* end)
-{
+void RecordReader::line(const char* begin, const char* end) {
     if (!error_.isEmpty())
         return;
     ++lineNumber_;
     if (!fileHeading_) {
         fileHeading_ = true;
         if (!begin) {
-            error_ = QStringLiteral("%1 is not a data file: its first line is not the heading \"No.s, Date Time, "
-                                    "units\"")
-                         .arg(name_);
+            error_ =
+                QStringLiteral("%1 is not a data file: its first line is not the heading \"No.s, Date Time, "
+                               "units\"")
+                    .arg(name_);
             return;
         }
         heading(begin, end);
@@ -187,8 +181,7 @@ void RecordReader::line(const char* begin, const char* end)
     sink_(r);
 }
 
-void RecordReader::flushSkipped()
-{
+void RecordReader::flushSkipped() {
     if (skipped_ == 1)
         warnings_ << QStringLiteral("%1: line %2 is no record; left out").arg(name_).arg(firstSkipped_);
     else if (skipped_ > 1)
@@ -199,8 +192,7 @@ void RecordReader::flushSkipped()
     skipped_ = 0;
 }
 
-bool RecordReader::endFile()
-{
+bool RecordReader::endFile() {
     if (!inFile_)
         return error_.isEmpty();
     inFile_ = false;
@@ -219,7 +211,8 @@ bool RecordReader::endFile()
                 ForEachListLine(QByteArrayView(carry_.constData() + start, size - start),
                                 [this](const char* b, const char* e) { line(b, e); });
             } else {
-                warnings_ << QStringLiteral("%1: the last line has no line end (cut short?); left out").arg(name_);
+                warnings_
+                    << QStringLiteral("%1: the last line has no line end (cut short?); left out").arg(name_);
             }
         }
     }

@@ -77,8 +77,8 @@ private:
     Sink sink_;
     LocalTimeResolver resolver_;
     QString name_;
-    QByteArray carry_;         // the start of a line whose end has not come yet
-    bool overlong_ = false;    // the carried line passed the longest line kept
+    QByteArray carry_;      // the start of a line whose end has not come yet
+    bool overlong_ = false; // the carried line passed the longest line kept
     bool inFile_ = false;
     bool fileHeading_ = false; // the current file's heading has been read
     bool unitsKnown_ = false;

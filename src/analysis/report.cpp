@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
-#include <cmath>
 
 namespace {
 
-QByteArray JsonString(const QString& text)
-{
+QByteArray JsonString(const QString& text) {
     QByteArray out = "\"";
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -29,28 +28,28 @@ QByteArray JsonString(const QString& text)
     return out + '"';
 }
 
-QByteArray JsonNumber(double v)
-{
+QByteArray JsonNumber(double v) {
     char buffer[32];
     const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::isfinite(v) && ec == std::errc() ? QByteArray(buffer, ptr - buffer) : QByteArray("null");
 }
 
-QByteArray JsonTime(qint64 utc, const QTimeZone& zone) { return '"' + IsoTime(utc, ZoneOffset(utc, zone)) + '"'; }
+QByteArray JsonTime(qint64 utc, const QTimeZone& zone) {
+    return '"' + IsoTime(utc, ZoneOffset(utc, zone)) + '"';
+}
 
 } // namespace
 
-QString NumberText(double value)
-{
+QString NumberText(double value) {
     char buffer[32];
     const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? QString::fromLatin1(buffer, ptr - buffer) : QString();
 }
 
-QString FixedText(double value, int decimals)
-{
+QString FixedText(double value, int decimals) {
     char buffer[400];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [ptr, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (ec != std::errc())
         return NumberText(value);
     QString text = QString::fromLatin1(buffer, ptr - buffer);
@@ -62,8 +61,7 @@ QString FixedText(double value, int decimals)
     return text;
 }
 
-int ZoneOffset(qint64 utc, const QTimeZone& zone)
-{
+int ZoneOffset(qint64 utc, const QTimeZone& zone) {
     // The offset stays the same from one transition of the zone to the next: asking the zone
     // once per span keeps a report of many thousand instants quick.
     thread_local struct {
@@ -87,13 +85,11 @@ int ZoneOffset(qint64 utc, const QTimeZone& zone)
     return span.offset;
 }
 
-QString ZoneTimeText(qint64 utc, const QTimeZone& zone)
-{
+QString ZoneTimeText(qint64 utc, const QTimeZone& zone) {
     return QString::fromLatin1(IsoTime(utc, ZoneOffset(utc, zone)));
 }
 
-QString DurationText(qint64 seconds)
-{
+QString DurationText(qint64 seconds) {
     QString text = QStringLiteral("%1 s").arg(seconds);
     if (seconds >= 60)
         text += QStringLiteral(" (%1:%2:%3)")
@@ -103,24 +99,28 @@ QString DurationText(qint64 seconds)
     return text;
 }
 
-QString EnergyText(const Energy& energy) { return FixedText(energy.value, 3) + QLatin1Char(' ') + energy.unit; }
-
-QString MeanText(const ColumnFigures& column) { return FixedText(column.mean, column.decimals + 2); }
-
-QString ExtremeText(double value, qint64 record, qint64 utc, const QTimeZone& zone)
-{
-    return QStringLiteral("%1 at record %2, %3").arg(NumberText(value)).arg(record).arg(ZoneTimeText(utc, zone));
+QString EnergyText(const Energy& energy) {
+    return FixedText(energy.value, 3) + QLatin1Char(' ') + energy.unit;
 }
 
-QString GapText(const Gap& gap, const QTimeZone& zone)
-{
+QString MeanText(const ColumnFigures& column) {
+    return FixedText(column.mean, column.decimals + 2);
+}
+
+QString ExtremeText(double value, qint64 record, qint64 utc, const QTimeZone& zone) {
+    return QStringLiteral("%1 at record %2, %3")
+        .arg(NumberText(value))
+        .arg(record)
+        .arg(ZoneTimeText(utc, zone));
+}
+
+QString GapText(const Gap& gap, const QTimeZone& zone) {
     return QStringLiteral("after record %1 (%2): %3")
         .arg(gap.after)
         .arg(ZoneTimeText(gap.utc, zone), DurationText(gap.seconds));
 }
 
-QString SpellText(const Spell& spell, const QTimeZone& zone)
-{
+QString SpellText(const Spell& spell, const QTimeZone& zone) {
     QString peak;
     if (spell.hasPeak)
         peak = QStringLiteral("peak %1 at record %2").arg(NumberText(spell.peak)).arg(spell.peakRecord);
@@ -131,19 +131,19 @@ QString SpellText(const Spell& spell, const QTimeZone& zone)
         .arg(spell.above ? QStringLiteral("above") : QStringLiteral("below"))
         .arg(spell.startRecord)
         .arg(ZoneTimeText(spell.startUtc, zone), DurationText(spell.seconds),
-             spell.records == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(spell.records), peak);
+             spell.records == 1 ? QStringLiteral("1 record")
+                                : QStringLiteral("%1 records").arg(spell.records),
+             peak);
 }
 
-QString ColumnName(int column, const QString& unit)
-{
+QString ColumnName(int column, const QString& unit) {
     QString name = QStringLiteral("Value %1").arg(column + 1);
     if (!unit.isEmpty())
         name += QStringLiteral(" (%1)").arg(unit);
     return name;
 }
 
-void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const ReportSink& write)
-{
+void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const ReportSink& write) {
     QString out;
     // Lines go out in pieces: a list of many thousand spells is never held whole.
     const auto flush = [&](bool always) {
@@ -157,7 +157,8 @@ void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const Repor
         flush(true);
         return;
     }
-    out += QStringLiteral("Start:   %1\nEnd:     %2\n").arg(ZoneTimeText(s.firstUtc, zone), ZoneTimeText(s.lastUtc, zone));
+    out += QStringLiteral("Start:   %1\nEnd:     %2\n")
+               .arg(ZoneTimeText(s.firstUtc, zone), ZoneTimeText(s.lastUtc, zone));
     for (int i = 0; i < 2; ++i) {
         const ColumnFigures& c = s.columns[i];
         out += QStringLiteral("%1: %2 numbers, %3 OL, %4 empty, %5 other texts\n")
@@ -173,7 +174,8 @@ void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const Repor
         out += QStringLiteral("  mean    %1\n").arg(MeanText(c));
     }
     if (s.energy)
-        out += QStringLiteral("Energy:  %1 over %2\n").arg(EnergyText(*s.energy), DurationText(s.energy->seconds));
+        out += QStringLiteral("Energy:  %1 over %2\n")
+                   .arg(EnergyText(*s.energy), DurationText(s.energy->seconds));
     out += QStringLiteral("Gaps:    %1 (longer than 3 x the median spacing of %2)\n")
                .arg(s.gaps.size())
                .arg(DurationText(s.medianSpacing));
@@ -187,7 +189,8 @@ void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const Repor
             limits << QStringLiteral("above %1").arg(NumberText(*s.above));
         if (s.below)
             limits << QStringLiteral("below %1").arg(NumberText(*s.below));
-        out += QStringLiteral("Spells:  %1 (%2)\n").arg(s.spells.size()).arg(limits.join(QStringLiteral(", ")));
+        out +=
+            QStringLiteral("Spells:  %1 (%2)\n").arg(s.spells.size()).arg(limits.join(QStringLiteral(", ")));
         for (const Spell& sp : s.spells) {
             out += QStringLiteral("  %1\n").arg(SpellText(sp, zone));
             flush(false);
@@ -196,15 +199,13 @@ void WriteStatisticsText(const Statistics& s, const QTimeZone& zone, const Repor
     flush(true);
 }
 
-QString StatisticsText(const Statistics& s, const QTimeZone& zone)
-{
+QString StatisticsText(const Statistics& s, const QTimeZone& zone) {
     QByteArray all;
     WriteStatisticsText(s, zone, [&all](const QByteArray& piece) { all += piece; });
     return QString::fromUtf8(all);
 }
 
-void WriteStatisticsJson(const Statistics& s, const QTimeZone& zone, const ReportSink& write)
-{
+void WriteStatisticsJson(const Statistics& s, const QTimeZone& zone, const ReportSink& write) {
     QByteArray j = "{\"records\": " + QByteArray::number(s.records);
     const auto flush = [&](bool always) {
         if (always || j.size() >= 64 * 1024) {
@@ -235,7 +236,8 @@ void WriteStatisticsJson(const Statistics& s, const QTimeZone& zone, const Repor
     }
     j += ']';
     if (s.energy)
-        j += ", \"energy\": {\"unit\": " + JsonString(s.energy->unit) + ", \"value\": " + JsonNumber(s.energy->value) +
+        j += ", \"energy\": {\"unit\": " + JsonString(s.energy->unit) +
+             ", \"value\": " + JsonNumber(s.energy->value) +
              ", \"seconds\": " + QByteArray::number(s.energy->seconds) + '}';
     j += ", \"median_spacing\": " + QByteArray::number(s.medianSpacing);
     j += ", \"gaps\": [";
@@ -268,8 +270,7 @@ void WriteStatisticsJson(const Statistics& s, const QTimeZone& zone, const Repor
     flush(true);
 }
 
-QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone)
-{
+QByteArray StatisticsJson(const Statistics& s, const QTimeZone& zone) {
     QByteArray all;
     WriteStatisticsJson(s, zone, [&all](const QByteArray& piece) { all += piece; });
     return all;

@@ -6,8 +6,7 @@
 
 namespace {
 
-int DecimalsOf(QByteArrayView text)
-{
+int DecimalsOf(QByteArrayView text) {
     const qsizetype point = text.indexOf('.');
     if (point < 0)
         return 0;
@@ -17,8 +16,7 @@ int DecimalsOf(QByteArrayView text)
     return static_cast<int>(std::min<qsizetype>(end - point - 1, 15));
 }
 
-qint64 Median(std::vector<qint64> v)
-{
+qint64 Median(std::vector<qint64> v) {
     if (v.empty())
         return 0;
     const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
@@ -28,8 +26,7 @@ qint64 Median(std::vector<qint64> v)
 
 } // namespace
 
-std::optional<QString> EnergyUnit(const QString& unit1)
-{
+std::optional<QString> EnergyUnit(const QString& unit1) {
     if (unit1 == QLatin1String("KW"))
         return QStringLiteral("kWh");
     if (unit1 == QLatin1String("KVA"))
@@ -37,15 +34,13 @@ std::optional<QString> EnergyUnit(const QString& unit1)
     return std::nullopt;
 }
 
-void StatisticsBuilder::setUnits(const QString& unit1, const QString& unit2)
-{
+void StatisticsBuilder::setUnits(const QString& unit1, const QString& unit2) {
     columns_[0].unit = unit1;
     columns_[1].unit = unit2;
 }
 
 void StatisticsBuilder::addColumn(ColumnFigures& c, const Value& v, const Record& r, double& sum,
-                                  double& compensation)
-{
+                                  double& compensation) {
     switch (v.kind) {
     case ValueKind::Number:
         break;
@@ -79,14 +74,12 @@ void StatisticsBuilder::addColumn(ColumnFigures& c, const Value& v, const Record
     sum = t;
 }
 
-void StatisticsBuilder::reserve(qint64 records)
-{
+void StatisticsBuilder::reserve(qint64 records) {
     if (records > 0)
         points_.reserve(static_cast<size_t>(records));
 }
 
-qint64 StatisticsBuilder::numberAt(size_t i) const
-{
+qint64 StatisticsBuilder::numberAt(size_t i) const {
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
                                         [](size_t index, const NumberRun& run) { return index < run.first; });
     if (after == runs_.begin())
@@ -95,8 +88,7 @@ qint64 StatisticsBuilder::numberAt(size_t i) const
     return run.number + static_cast<qint64>(i - run.first);
 }
 
-void StatisticsBuilder::add(const Record& r)
-{
+void StatisticsBuilder::add(const Record& r) {
     double value = std::numeric_limits<double>::quiet_NaN();
     if (r.value1.kind == ValueKind::Number)
         value = r.value1.number;
@@ -111,8 +103,7 @@ void StatisticsBuilder::add(const Record& r)
     addColumn(columns_[1], r.value2, r, sums_[1], compensations_[1]);
 }
 
-Statistics StatisticsBuilder::figures(std::optional<double> above, std::optional<double> below) const
-{
+Statistics StatisticsBuilder::figures(std::optional<double> above, std::optional<double> below) const {
     Statistics s;
     s.records = static_cast<qint64>(points_.size());
     for (int i = 0; i < 2; ++i) {

@@ -19,7 +19,7 @@ struct ColumnFigures {
     qint64 count = 0;    // values that are numbers
     qint64 overload = 0; // "OL" and "-OL"
     qint64 empty = 0;
-    qint64 text = 0; // other texts
+    qint64 text = 0;                   // other texts
     double min = 0, max = 0, mean = 0; // when count > 0
     qint64 minRecord = 0, maxRecord = 0;
     qint64 minUtc = 0, maxUtc = 0;
@@ -34,7 +34,7 @@ struct Gap {
 };
 
 struct Energy {
-    QString unit;          // "kWh" or "kVAh"
+    QString unit; // "kWh" or "kVAh"
     double value = 0;
     qint64 seconds = 0; // the time it covers: gaps and spells without a reading are left out
 };

@@ -23,8 +23,7 @@ constexpr qsizetype WritePiece = 256 * 1024;
 constexpr qint64 ShortRecordLine = 32;
 constexpr qint64 MaxReservedRecords = 8 * 1024 * 1024;
 
-bool ReadDataFile(const QString& path, RecordReader& reader, QString* error)
-{
+bool ReadDataFile(const QString& path, RecordReader& reader, QString* error) {
     const QFileInfo info(path);
     auto fail = [&](const QString& why) {
         *error = QStringLiteral("%1 cannot be read: %2").arg(path, why);
@@ -54,24 +53,21 @@ bool ReadDataFile(const QString& path, RecordReader& reader, QString* error)
     return true;
 }
 
-void Report(const RecordReader& reader, const Console& console)
-{
+void Report(const RecordReader& reader, const Console& console) {
     for (const QString& w : reader.warnings())
         console.err(w);
 }
 
 } // namespace
 
-bool ReadDataFiles(const QStringList& paths, RecordReader& reader, QString* error)
-{
+bool ReadDataFiles(const QStringList& paths, RecordReader& reader, QString* error) {
     for (const QString& path : paths)
         if (!ReadDataFile(path, reader, error))
             return false;
     return true;
 }
 
-ExitCode RunStats(const CommandLine& line, const Console& console)
-{
+ExitCode RunStats(const CommandLine& line, const Console& console) {
     StatisticsBuilder builder;
     qint64 bytes = 0;
     for (const QString& path : line.files)
@@ -116,13 +112,13 @@ ExitCode RunStats(const CommandLine& line, const Console& console)
     return ExitCode::Ok;
 }
 
-ExitCode RunExport(const CommandLine& line, const Console& console)
-{
+ExitCode RunExport(const CommandLine& line, const Console& console) {
     const QFileInfo out(line.output);
     for (const QString& input : line.files)
         if (out.exists() && out.canonicalFilePath() == QFileInfo(input).canonicalFilePath()) {
-            console.err(QStringLiteral("%1 is one of the files to export: the CSV file needs a name of its own")
-                            .arg(line.output));
+            console.err(
+                QStringLiteral("%1 is one of the files to export: the CSV file needs a name of its own")
+                    .arg(line.output));
             return ExitCode::Usage;
         }
     if (out.isDir()) {

@@ -11,17 +11,16 @@
 
 namespace {
 
-double Y(double v, double low, double high, const QRect& r)
-{
+double Y(double v, double low, double high, const QRect& r) {
     const double f = high > low ? (v - low) / (high - low) : 0.5;
     return r.bottom() - f * r.height();
 }
 
 } // namespace
 
-void DrawSeriesChart(QPainter& painter, const QRect& area, const std::vector<StatisticsBuilder::Point>& points,
-                     const Statistics& figures, const QTimeZone& zone)
-{
+void DrawSeriesChart(QPainter& painter, const QRect& area,
+                     const std::vector<StatisticsBuilder::Point>& points, const Statistics& figures,
+                     const QTimeZone& zone) {
     const QFontMetrics fm = painter.fontMetrics();
     const int labelWidth = fm.horizontalAdvance(QStringLiteral("-0000.000 "));
     const QRect plot = area.adjusted(labelWidth, fm.height() / 2, -fm.height(), -2 * fm.height());
@@ -96,9 +95,9 @@ void DrawSeriesChart(QPainter& painter, const QRect& area, const std::vector<Sta
     painter.restore();
 }
 
-bool PrintStatistics(QPrinter& printer, const QString& title, const std::vector<StatisticsBuilder::Point>& points,
-                     const Statistics& figures, const QTimeZone& zone, QString* error)
-{
+bool PrintStatistics(QPrinter& printer, const QString& title,
+                     const std::vector<StatisticsBuilder::Point>& points, const Statistics& figures,
+                     const QTimeZone& zone, QString* error) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error)
@@ -113,7 +112,8 @@ bool PrintStatistics(QPrinter& printer, const QString& title, const std::vector<
     const int line = fm.lineSpacing();
 
     int y = page.top();
-    painter.drawText(QRect(page.left(), y, page.width(), line), Qt::AlignLeft, QStringLiteral("Statistics of ") + title);
+    painter.drawText(QRect(page.left(), y, page.width(), line), Qt::AlignLeft,
+                     QStringLiteral("Statistics of ") + title);
     y += 2 * line;
     const QRect chart(page.left(), y, page.width(), page.height() * 2 / 5);
     DrawSeriesChart(painter, chart, points, figures, zone);

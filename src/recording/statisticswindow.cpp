@@ -29,8 +29,7 @@ const QString CsvFilter = QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*
 
 // A limit typed by the user: a number with "." (a "," is taken as the point too); nothing
 // for an empty box. `ok` is false for text that is no number.
-std::optional<double> LimitOf(const QString& text, bool& ok)
-{
+std::optional<double> LimitOf(const QString& text, bool& ok) {
     ok = true;
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -48,8 +47,8 @@ std::optional<double> LimitOf(const QString& text, bool& ok)
 
 } // namespace
 
-bool ReadListRows(const QStringList& heading, const RowStore& rows, const QString& name, RecordReader& reader)
-{
+bool ReadListRows(const QStringList& heading, const RowStore& rows, const QString& name,
+                  RecordReader& reader) {
     reader.beginFile(name);
     const QByteArray head = heading.join(QLatin1Char('\t')).toLatin1();
     reader.line(head.constData(), head.constData() + head.size());
@@ -63,8 +62,7 @@ bool ReadListRows(const QStringList& heading, const RowStore& rows, const QStrin
 StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const QString& listTitle,
                                    const ReadingsModel& list)
     : QWidget(mainWindow, Qt::Window), dialogs_(dialogs), title_(listTitle), heading_(list.cells(0)),
-      rows_(list.records()), zone_(QTimeZone::systemTimeZone())
-{
+      rows_(list.records()), zone_(QTimeZone::systemTimeZone()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Statistics"));
     setWindowTitle(QStringLiteral("Statistics - ") + listTitle);
@@ -100,12 +98,13 @@ StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const 
         caption(QLatin1String(name), row);
         figure(grid, row++, 1, QLatin1String(name));
     }
-    const QString names[2] = {ColumnName(0, figures_.columns[0].unit), ColumnName(1, figures_.columns[1].unit)};
+    const QString names[2] = {ColumnName(0, figures_.columns[0].unit),
+                              ColumnName(1, figures_.columns[1].unit)};
     caption(names[0], row, 1);
     caption(names[1], row, 2);
     ++row;
-    for (const char* what : {"Count", "OL", "Empty", "Other texts", "Minimum", "Minimum at", "Maximum",
-                             "Maximum at", "Mean"}) {
+    for (const char* what :
+         {"Count", "OL", "Empty", "Other texts", "Minimum", "Minimum at", "Maximum", "Maximum at", "Mean"}) {
         caption(QLatin1String(what), row);
         for (int c = 0; c < 2; ++c)
             figure(grid, row, c + 1, QStringLiteral("%1 of %2").arg(QLatin1String(what), names[c]));
@@ -125,7 +124,8 @@ StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const 
     LstGaps = new QListWidget(this);
     LstGaps->setObjectName(QStringLiteral("LstGaps"));
     LstGaps->setAccessibleName(QStringLiteral("Gaps"));
-    LstGaps->setAccessibleDescription(QStringLiteral("Each gap: the record after which it falls and its length"));
+    LstGaps->setAccessibleDescription(
+        QStringLiteral("Each gap: the record after which it falls and its length"));
     LstGaps->setMaximumHeight(fontMetrics().lineSpacing() * 5);
     layout->addWidget(LstGaps);
 
@@ -186,8 +186,7 @@ StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const 
     showSpells();
 }
 
-QLabel* StatisticsWindow::figure(QGridLayout* grid, int row, int column, const QString& description)
-{
+QLabel* StatisticsWindow::figure(QGridLayout* grid, int row, int column, const QString& description) {
     auto* label = new QLabel(this);
     label->setAccessibleDescription(description);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -196,14 +195,12 @@ QLabel* StatisticsWindow::figure(QGridLayout* grid, int row, int column, const Q
     return label;
 }
 
-void StatisticsWindow::setFigure(QLabel* label, const QString& value)
-{
+void StatisticsWindow::setFigure(QLabel* label, const QString& value) {
     label->setText(value);
     label->setAccessibleName(value);
 }
 
-void StatisticsWindow::showFigures()
-{
+void StatisticsWindow::showFigures() {
     const bool ok = error_.isEmpty();
     QStringList notes;
     if (!ok)
@@ -232,11 +229,13 @@ void StatisticsWindow::showFigures()
     perColumn([](const ColumnFigures& c) { return QString::number(c.text); });
     perColumn([](const ColumnFigures& c) { return c.count ? NumberText(c.min) : QString(); });
     perColumn([this](const ColumnFigures& c) {
-        return c.count ? QStringLiteral("record %1, %2").arg(c.minRecord).arg(ZoneTimeText(c.minUtc, zone_)) : QString();
+        return c.count ? QStringLiteral("record %1, %2").arg(c.minRecord).arg(ZoneTimeText(c.minUtc, zone_))
+                       : QString();
     });
     perColumn([](const ColumnFigures& c) { return c.count ? NumberText(c.max) : QString(); });
     perColumn([this](const ColumnFigures& c) {
-        return c.count ? QStringLiteral("record %1, %2").arg(c.maxRecord).arg(ZoneTimeText(c.maxUtc, zone_)) : QString();
+        return c.count ? QStringLiteral("record %1, %2").arg(c.maxRecord).arg(ZoneTimeText(c.maxUtc, zone_))
+                       : QString();
     });
     perColumn([](const ColumnFigures& c) { return c.count ? MeanText(c) : QString(); });
     if (s.energy) {
@@ -251,8 +250,7 @@ void StatisticsWindow::showFigures()
         LstGaps->addItem(GapText(g, zone_));
 }
 
-void StatisticsWindow::showSpells()
-{
+void StatisticsWindow::showSpells() {
     LstSpells->clear();
     QString text;
     if (figures_.above || figures_.below) {
@@ -267,8 +265,7 @@ void StatisticsWindow::showSpells()
     lblSpellCount_->setAccessibleName(text);
 }
 
-void StatisticsWindow::CmdSpells_Click()
-{
+void StatisticsWindow::CmdSpells_Click() {
     bool maxOk = true, minOk = true;
     const std::optional<double> above = LimitOf(TxtMax->text(), maxOk);
     const std::optional<double> below = LimitOf(TxtMin->text(), minOk);
@@ -284,8 +281,7 @@ void StatisticsWindow::CmdSpells_Click()
     showSpells();
 }
 
-void StatisticsWindow::CmdExport_Click()
-{
+void StatisticsWindow::CmdExport_Click() {
     QPointer<StatisticsWindow> self(this);
     QString path = dialogs_.saveFile(this, CsvFilter, 1, true);
     if (!self || path.isEmpty())
@@ -297,13 +293,15 @@ void StatisticsWindow::CmdExport_Click()
         WaitCursor wait;
         std::optional<CsvWriter> writer;
         RecordReader* readerPtr = nullptr;
-        RecordReader reader([&](const Record& r) {
-            if (!writer) {
-                writer.emplace(readerPtr->unit1(), readerPtr->unit2());
-                csv += writer->header();
-            }
-            writer->appendRow(csv, r);
-        }, zone_);
+        RecordReader reader(
+            [&](const Record& r) {
+                if (!writer) {
+                    writer.emplace(readerPtr->unit1(), readerPtr->unit2());
+                    csv += writer->header();
+                }
+                writer->appendRow(csv, r);
+            },
+            zone_);
         readerPtr = &reader;
         ReadListRows(heading_, rows_, title_, reader);
         if (!writer)
@@ -313,12 +311,12 @@ void StatisticsWindow::CmdExport_Click()
             error = file.errorString();
     }
     if (!error.isEmpty())
-        dialogs_.message(this, QStringLiteral("The CSV file ") + path + QStringLiteral(" could not be written."),
+        dialogs_.message(this,
+                         QStringLiteral("The CSV file ") + path + QStringLiteral(" could not be written."),
                          QStringLiteral("Export"), Dialogs::Icon::Critical, false, error);
 }
 
-void StatisticsWindow::CmdPrint_Click()
-{
+void StatisticsWindow::CmdPrint_Click() {
     QPointer<StatisticsWindow> self(this);
     QPrinter printer;
     if (!dialogs_.choosePrinter(this, printer) || !self)
@@ -330,6 +328,6 @@ void StatisticsWindow::CmdPrint_Click()
         printed = PrintStatistics(printer, title_, builder_.points(), figures_, zone_, &error);
     }
     if (!printed)
-        dialogs_.message(this, QStringLiteral("The statistics could not be printed."), QStringLiteral("Print"),
-                         Dialogs::Icon::Critical, false, error);
+        dialogs_.message(this, QStringLiteral("The statistics could not be printed."),
+                         QStringLiteral("Print"), Dialogs::Icon::Critical, false, error);
 }

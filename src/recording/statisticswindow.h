@@ -23,12 +23,14 @@ class RecordReader;
 
 // Reads a list's heading and rows through the reader as one file named `name`. False when
 // the rows are no data (reader.error() says why).
-bool ReadListRows(const QStringList& heading, const RowStore& rows, const QString& name, RecordReader& reader);
+bool ReadListRows(const QStringList& heading, const RowStore& rows, const QString& name,
+                  RecordReader& reader);
 
 class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
-    StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const QString& listTitle, const ReadingsModel& list);
+    StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const QString& listTitle,
+                     const ReadingsModel& list);
 
     const Statistics& figures() const { return figures_; }
     // Why the list has no figures (it holds no data file); empty when it has.

@@ -31,27 +31,25 @@ const QByteArray PowerFile = "No.s\tDate Time\tKW\tPF\r\n"
                              "5\t2026/10/25 02:30:00\tOL\t0.90\r\n"
                              "6\t2026/10/25 03:00:00\t2.000\t0.95\r\n";
 
-QByteArray Contents(const QString& path)
-{
+QByteArray Contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The value of the figure whose accessible description is `what`, as a screen reader hears
 // it; the label must show the same text.
-QString Figure(QWidget* window, const QString& what)
-{
+QString Figure(QWidget* window, const QString& what) {
     for (QLabel* l : window->findChildren<QLabel*>())
         if (l->accessibleDescription() == what) {
             if (l->text() != l->accessibleName())
-                return QStringLiteral("<name %1 differs from the text %2>").arg(l->accessibleName(), l->text());
+                return QStringLiteral("<name %1 differs from the text %2>")
+                    .arg(l->accessibleName(), l->text());
             return l->accessibleName();
         }
     return QStringLiteral("<no figure \"%1\">").arg(what);
 }
 
-QStringList Items(QListWidget* list)
-{
+QStringList Items(QListWidget* list) {
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->item(i)->text();
@@ -71,8 +69,7 @@ class TestStatistics : public QObject {
     QString path(const QString& name) const { return dir->filePath(name); }
 
     // The file loaded into the file list, as the open command does it.
-    FileList* load(FileListSlot& slot, const QByteArray& bytes)
-    {
+    FileList* load(FileListSlot& slot, const QByteArray& bytes) {
         QFile f(path("rec.pwq"));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return nullptr;
@@ -83,8 +80,7 @@ class TestStatistics : public QObject {
     }
 
     // Presses the toolbar's Statistics button as the user does.
-    static StatisticsWindow* openStatistics(ListWindow* list)
-    {
+    static StatisticsWindow* openStatistics(ListWindow* list) {
         QAction* button = list->action("Statistics");
         if (!button)
             return nullptr;
@@ -93,13 +89,11 @@ class TestStatistics : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         qputenv("TZ", "Europe/Berlin");
         tzset();
     }
-    void init()
-    {
+    void init() {
         state = AppState();
         dialogs = ScriptedDialogs();
         dir = std::make_unique<QTemporaryDir>();
@@ -107,8 +101,7 @@ private slots:
     }
     void cleanup() { delete mainWindow; }
 
-    void theButtonComesAfterThePresentOnes()
-    {
+    void theButtonComesAfterThePresentOnes() {
         RealTimeList live(state, dialogs, mainWindow);
         FileList file(state, dialogs, mainWindow);
         DataList data(state, dialogs, mainWindow);
@@ -120,8 +113,7 @@ private slots:
         }
     }
 
-    void figuresOfALoadedFile()
-    {
+    void figuresOfALoadedFile() {
         FileListSlot slot(state, dialogs, mainWindow);
         FileList* list = load(slot, PowerFile);
         QVERIFY(list);
@@ -178,8 +170,7 @@ private slots:
         stats->close();
     }
 
-    void exportWritesCsvAndPrintMakesAPdf()
-    {
+    void exportWritesCsvAndPrintMakesAPdf() {
         FileListSlot slot(state, dialogs, mainWindow);
         FileList* list = load(slot, PowerFile);
         StatisticsWindow* stats = openStatistics(list);
@@ -208,7 +199,7 @@ private slots:
         text.start("pdftotext", {"-layout", dialogs.pdfPath, "-"});
         QVERIFY2(text.waitForFinished(10000), "pdftotext did not finish");
         const QString output = QString::fromUtf8(text.readAllStandardOutput());
-        QCOMPARE(output.count('\f'), 1); // one page
+        QCOMPARE(output.count('\f'), 1);          // one page
         const QString page = output.simplified(); // the layout's spaces vary with the font
         for (const char* words : {"Statistics of rec.pwq", "Records: 6", "Start: 2026-10-25T01:30:00+02:00",
                                   "Energy: 4.500 kWh", "mean 2.80000", "KW"})
@@ -217,8 +208,7 @@ private slots:
 
     // The live list's window holds the rows it had when it opened: the list may close (a
     // change of units closes it) while the figures stay and still export.
-    void theLiveListMayCloseUnderIt()
-    {
+    void theLiveListMayCloseUnderIt() {
         state.ListUnit1 = "A";
         state.ListUnit2 = "Hz";
         auto* live = new RealTimeList(state, dialogs, mainWindow);
@@ -238,8 +228,7 @@ private slots:
         QCOMPARE(Contents(path("live.csv")).count("\r\n"), 3);
     }
 
-    void aListThatIsNoDataFileSaysSo()
-    {
+    void aListThatIsNoDataFileSaysSo() {
         FileListSlot slot(state, dialogs, mainWindow);
         FileList* list = load(slot, "Dear meter,\r\nplease read this.\r\n");
         StatisticsWindow* stats = openStatistics(list);

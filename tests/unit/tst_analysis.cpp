@@ -16,8 +16,7 @@
 namespace {
 
 // A data file as the recording writes it: the heading, then "n<TAB>time<TAB>v1<TAB>v2" lines.
-QByteArray DataFile(const char* units, const QList<QByteArray>& records, int firstNumber = 1)
-{
+QByteArray DataFile(const char* units, const QList<QByteArray>& records, int firstNumber = 1) {
     QByteArray file = QByteArray("No.s\tDate Time\t") + units + "\r\n";
     int n = firstNumber;
     for (const QByteArray& r : records)
@@ -26,8 +25,7 @@ QByteArray DataFile(const char* units, const QList<QByteArray>& records, int fir
 }
 
 // The same lines as a list window's "Save As" writes them: quoted, a TAB after every cell.
-QByteArray SavedList(const QByteArray& dataFile)
-{
+QByteArray SavedList(const QByteArray& dataFile) {
     QByteArray out;
     for (const QByteArray& line : dataFile.split('\n'))
         if (!line.isEmpty())
@@ -43,8 +41,7 @@ struct Read {
 };
 
 // Reads the files in pieces of `piece` bytes, so that lines are split across pieces.
-void ReadFiles(Read& out, const QList<QByteArray>& files, int piece = 5)
-{
+void ReadFiles(Read& out, const QList<QByteArray>& files, int piece = 5) {
     std::optional<CsvWriter> csv;
     RecordReader* self = nullptr;
     RecordReader reader([&](const Record& r) {
@@ -59,7 +56,8 @@ void ReadFiles(Read& out, const QList<QByteArray>& files, int piece = 5)
     for (int i = 0; i < files.size() && out.error.isEmpty(); ++i) {
         reader.beginFile(QStringLiteral("file%1.pwq").arg(i + 1));
         for (qsizetype at = 0; at < files[i].size(); at += piece)
-            reader.feed(QByteArrayView(files[i].constData() + at, std::min<qsizetype>(piece, files[i].size() - at)));
+            reader.feed(
+                QByteArrayView(files[i].constData() + at, std::min<qsizetype>(piece, files[i].size() - at)));
         if (!reader.endFile())
             out.error = reader.error();
     }
@@ -68,8 +66,7 @@ void ReadFiles(Read& out, const QList<QByteArray>& files, int piece = 5)
 }
 
 // The figures in a few comparable lines.
-QString Summary(const Statistics& s, const QTimeZone& zone)
-{
+QString Summary(const Statistics& s, const QTimeZone& zone) {
     QStringList lines{QStringLiteral("records %1").arg(s.records)};
     if (s.records)
         lines << ZoneTimeText(s.firstUtc, zone) + QStringLiteral(" .. ") + ZoneTimeText(s.lastUtc, zone);
@@ -102,10 +99,11 @@ QString Summary(const Statistics& s, const QTimeZone& zone)
     return lines.join(QLatin1Char('\n'));
 }
 
-const QByteArray GapFile = DataFile("A\tHz", {"2026/01/10 12:00:00\t1.00\t50.0", "2026/01/10 12:00:10\t2.00\t50.0",
-                                               "2026/01/10 12:00:20\t3.00\t50.0", "2026/01/10 12:00:30\t4.00\t50.0",
-                                               "2026/01/10 12:00:40\t5.00\t50.0", "2026/01/10 12:01:40\t6.00\t50.0",
-                                               "2026/01/10 12:01:50\t7.00\t50.0"});
+const QByteArray GapFile =
+    DataFile("A\tHz", {"2026/01/10 12:00:00\t1.00\t50.0", "2026/01/10 12:00:10\t2.00\t50.0",
+                       "2026/01/10 12:00:20\t3.00\t50.0", "2026/01/10 12:00:30\t4.00\t50.0",
+                       "2026/01/10 12:00:40\t5.00\t50.0", "2026/01/10 12:01:40\t6.00\t50.0",
+                       "2026/01/10 12:01:50\t7.00\t50.0"});
 const QString GapFigures = "records 7\n"
                            "2026-01-10T12:00:00+01:00 .. 2026-01-10T12:01:50+01:00\n"
                            "A: 7 numbers, 0 OL, 0 empty, 0 texts\n"
@@ -120,16 +118,14 @@ class TestAnalysis : public QObject {
     QTimeZone zone;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         qputenv("TZ", "Europe/Berlin");
         tzset();
         zone = QTimeZone::systemTimeZone();
         QCOMPARE(zone.id(), QByteArray("Europe/Berlin"));
     }
 
-    void figures_data()
-    {
+    void figures_data() {
         QTest::addColumn<QList<QByteArray>>("files");
         QTest::addColumn<double>("above"); // NaN: none
         QTest::addColumn<double>("below");
@@ -138,16 +134,17 @@ private slots:
 
         // Spacings 10 s but one of 60 s: the median is 10 s, so 60 s is a gap after record 5.
         QTest::newRow("gap") << QList<QByteArray>{GapFile} << none << none << GapFigures;
-        QTest::newRow("saved list file") << QList<QByteArray>{SavedList(GapFile)} << none << none << GapFigures;
+        QTest::newRow("saved list file")
+            << QList<QByteArray>{SavedList(GapFile)} << none << none << GapFigures;
 
         // OL, -OL, empty and other texts are counted apart. Above 229.8: records 1 (230.1)
         // and 2 (OL) until record 3 (-OL) 4 s later. Below 230: records 3 (-OL) and 5
         // (229.5); the empty record 4 and the text of record 6 neither end nor extend it.
         QTest::newRow("OL values")
-            << QList<QByteArray>{DataFile("V\tHz", {"2026/01/10 12:00:00\t230.1\t50.0", "2026/01/10 12:00:02\tOL\t50.0",
-                                                    "2026/01/10 12:00:04\t-OL\t50.0", "2026/01/10 12:00:06\t\t50.0",
-                                                    "2026/01/10 12:00:08\t229.5\t50.0",
-                                                    "2026/01/10 12:00:10\t----\t50.0"})}
+            << QList<QByteArray>{DataFile(
+                   "V\tHz", {"2026/01/10 12:00:00\t230.1\t50.0", "2026/01/10 12:00:02\tOL\t50.0",
+                             "2026/01/10 12:00:04\t-OL\t50.0", "2026/01/10 12:00:06\t\t50.0",
+                             "2026/01/10 12:00:08\t229.5\t50.0", "2026/01/10 12:00:10\t----\t50.0"})}
             << 229.8 << 230.0
             << "records 6\n"
                "2026-01-10T12:00:00+01:00 .. 2026-01-10T12:00:10+01:00\n"
@@ -166,8 +163,12 @@ private slots:
 
         // 1, 1, 3, 3 kW a minute apart, across the files: 60 + 120 + 180 kWs = 0.1 kWh.
         QTest::newRow("recording with continuation file")
-            << QList<QByteArray>{DataFile("KW\tPF", {"2026/02/02 10:00:00\t1.000\t0.9", "2026/02/02 10:01:00\t1.000\t0.9"}),
-                                 DataFile("KW\tPF", {"2026/02/02 10:02:00\t3.000\t0.9", "2026/02/02 10:03:00\t3.000\t0.9"}, 3)}
+            << QList<QByteArray>{DataFile("KW\tPF", {"2026/02/02 10:00:00\t1.000\t0.9",
+                                                     "2026/02/02 10:01:00\t1.000\t0.9"}),
+                                 DataFile(
+                                     "KW\tPF",
+                                     {"2026/02/02 10:02:00\t3.000\t0.9", "2026/02/02 10:03:00\t3.000\t0.9"},
+                                     3)}
             << none << none
             << "records 4\n"
                "2026-02-02T10:00:00+01:00 .. 2026-02-02T10:03:00+01:00\n"
@@ -178,9 +179,10 @@ private slots:
         // Summer time ends: 02:00-02:59 comes twice. Every half hour is 30 real minutes,
         // 2.5 h at 2 kW = 5 kWh; read as plain local times it would step back and bridge.
         QTest::newRow("end of summer time")
-            << QList<QByteArray>{DataFile("KW\tPF", {"2026/10/25 01:30:00\t2.000\t1.0", "2026/10/25 02:00:00\t2.000\t1.0",
-                                                     "2026/10/25 02:30:00\t2.000\t1.0", "2026/10/25 02:00:00\t2.000\t1.0",
-                                                     "2026/10/25 02:30:00\t2.000\t1.0", "2026/10/25 03:00:00\t2.000\t1.0"})}
+            << QList<QByteArray>{DataFile(
+                   "KW\tPF", {"2026/10/25 01:30:00\t2.000\t1.0", "2026/10/25 02:00:00\t2.000\t1.0",
+                              "2026/10/25 02:30:00\t2.000\t1.0", "2026/10/25 02:00:00\t2.000\t1.0",
+                              "2026/10/25 02:30:00\t2.000\t1.0", "2026/10/25 03:00:00\t2.000\t1.0"})}
             << none << none
             << "records 6\n"
                "2026-10-25T01:30:00+02:00 .. 2026-10-25T03:00:00+01:00\n"
@@ -190,8 +192,9 @@ private slots:
 
         // Summer time starts: 01:30 to 03:00 is 30 real minutes, so no gap; 1.5 h at 4 kVA.
         QTest::newRow("start of summer time")
-            << QList<QByteArray>{DataFile("KVA\tPF", {"2026/03/29 01:00:00\t4.000\t1.0", "2026/03/29 01:30:00\t4.000\t1.0",
-                                                      "2026/03/29 03:00:00\t4.000\t1.0", "2026/03/29 03:30:00\t4.000\t1.0"})}
+            << QList<QByteArray>{DataFile(
+                   "KVA\tPF", {"2026/03/29 01:00:00\t4.000\t1.0", "2026/03/29 01:30:00\t4.000\t1.0",
+                               "2026/03/29 03:00:00\t4.000\t1.0", "2026/03/29 03:30:00\t4.000\t1.0"})}
             << none << none
             << "records 4\n"
                "2026-03-29T01:00:00+01:00 .. 2026-03-29T03:30:00+02:00\n"
@@ -200,22 +203,24 @@ private slots:
                "energy 6.000 kVAh over 5400 s";
 
         // 0, 2, 4 kW ten minutes apart: (1 + 3) kW x 600 s = 0.667 kWh.
-        QTest::newRow("kW energy")
-            << QList<QByteArray>{DataFile("KW\tPF", {"2026/05/05 08:00:00\t0.000\t0.0", "2026/05/05 08:10:00\t2.000\t0.8",
-                                                     "2026/05/05 08:20:00\t4.000\t0.8"})}
-            << none << none
-            << "records 3\n"
-               "2026-05-05T08:00:00+02:00 .. 2026-05-05T08:20:00+02:00\n"
-               "KW: 3 numbers, 0 OL, 0 empty, 0 texts\n"
-               "min 0 #1, max 4 #3, mean 2.00000\n"
-               "energy 0.667 kWh over 1200 s";
+        QTest::newRow("kW energy") << QList<QByteArray>{DataFile("KW\tPF",
+                                                                 {"2026/05/05 08:00:00\t0.000\t0.0",
+                                                                  "2026/05/05 08:10:00\t2.000\t0.8",
+                                                                  "2026/05/05 08:20:00\t4.000\t0.8"})}
+                                   << none << none
+                                   << "records 3\n"
+                                      "2026-05-05T08:00:00+02:00 .. 2026-05-05T08:20:00+02:00\n"
+                                      "KW: 3 numbers, 0 OL, 0 empty, 0 texts\n"
+                                      "min 0 #1, max 4 #3, mean 2.00000\n"
+                                      "energy 0.667 kWh over 1200 s";
 
         // 1 kVA a minute apart with an hour's gap and an OL: only the three minutes before
         // the gap count, 180 kVAs = 0.050 kVAh. Above 0.5 the gap ends the first spell.
         QTest::newRow("kVA energy with gap and OL")
-            << QList<QByteArray>{DataFile("KVA\tPF", {"2026/05/05 10:00:00\t1.000\t1.0", "2026/05/05 10:01:00\t1.000\t1.0",
-                                                      "2026/05/05 10:02:00\t1.000\t1.0", "2026/05/05 10:03:00\t1.000\t1.0",
-                                                      "2026/05/05 11:03:00\tOL\t1.0", "2026/05/05 11:04:00\t1.000\t1.0"})}
+            << QList<QByteArray>{DataFile(
+                   "KVA\tPF", {"2026/05/05 10:00:00\t1.000\t1.0", "2026/05/05 10:01:00\t1.000\t1.0",
+                               "2026/05/05 10:02:00\t1.000\t1.0", "2026/05/05 10:03:00\t1.000\t1.0",
+                               "2026/05/05 11:03:00\tOL\t1.0", "2026/05/05 11:04:00\t1.000\t1.0"})}
             << 0.5 << none
             << "records 6\n"
                "2026-05-05T10:00:00+02:00 .. 2026-05-05T11:04:00+02:00\n"
@@ -227,8 +232,7 @@ private slots:
                "above from #5 for 60 s, 2 records, peak 1 with OL";
     }
 
-    void figures()
-    {
+    void figures() {
         QFETCH(QList<QByteArray>, files);
         QFETCH(double, above);
         QFETCH(double, below);
@@ -251,11 +255,11 @@ private slots:
             QVERIFY(points[i].utc > points[i - 1].utc);
     }
 
-    void csvRows()
-    {
+    void csvRows() {
         Read read;
-        ReadFiles(read, {DataFile("KW\tPF", {"2026/10/25 02:30:00\t2.000\t1.0", "2026/10/25 02:00:00\tOL\t-OL",
-                                             "2026/10/25 02:30:00\t\t0.95"})});
+        ReadFiles(read,
+                  {DataFile("KW\tPF", {"2026/10/25 02:30:00\t2.000\t1.0", "2026/10/25 02:00:00\tOL\t-OL",
+                                       "2026/10/25 02:30:00\t\t0.95"})});
         QCOMPARE(read.csv, QByteArray("record,time,KW,PF,text\r\n"
                                       "1,2026-10-25T02:30:00+02:00,2.000,1.0,\r\n"
                                       "2,2026-10-25T02:00:00+01:00,,,KW: OL; PF: -OL\r\n"
@@ -268,32 +272,42 @@ private slots:
                                      "1,2026-01-01T00:00:00+01:00,,1,\"'=1+2: x\"\r\n"));
     }
 
-    void oddFiles_data()
-    {
+    void oddFiles_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error"); // a part of it; empty: read
         QTest::addColumn<QString>("warning");
         QTest::addColumn<int>("records");
 
-        const QByteArray two = DataFile("A\tHz", {"2026/01/10 12:00:00\t1.00\t50.0", "2026/01/10 12:00:10\t2.00\t50.0"});
-        QTest::newRow("empty") << QByteArray() << "is empty" << "" << 0;
-        QTest::newRow("no heading") << QByteArray("hello\r\nworld\r\n") << "is not a data file" << "" << 0;
-        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "is not a data file" << "" << 0;
-        QTest::newRow("padding only") << QByteArray(4096, '\0') << "holds no line" << "" << 0;
-        QTest::newRow("one endless line") << QByteArray(200000, 'x') << "is not a data file" << "" << 0;
-        QTest::newRow("heading only, no line end") << QByteArray("No.s\tDate Time\tA\tHz") << "" << "" << 0;
-        QTest::newRow("truncated last line")
-            << two + "3\t2026/01/10 12:00:2" << "" << "file1.pwq: the last line has no line end" << 2;
+        const QByteArray two =
+            DataFile("A\tHz", {"2026/01/10 12:00:00\t1.00\t50.0", "2026/01/10 12:00:10\t2.00\t50.0"});
+        QTest::newRow("empty") << QByteArray() << "is empty"
+                               << "" << 0;
+        QTest::newRow("no heading") << QByteArray("hello\r\nworld\r\n") << "is not a data file"
+                                    << "" << 0;
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "is not a data file"
+                                << "" << 0;
+        QTest::newRow("padding only") << QByteArray(4096, '\0') << "holds no line"
+                                      << "" << 0;
+        QTest::newRow("one endless line") << QByteArray(200000, 'x') << "is not a data file"
+                                          << "" << 0;
+        QTest::newRow("heading only, no line end") << QByteArray("No.s\tDate Time\tA\tHz") << ""
+                                                   << "" << 0;
+        QTest::newRow("truncated last line") << two + "3\t2026/01/10 12:00:2"
+                                             << ""
+                                             << "file1.pwq: the last line has no line end" << 2;
         QTest::newRow("truncated and padded")
-            << two + "3\t2026/01/10 12:00:20\t3." + QByteArray(512, '\0') << "" << "the last line has no line end" << 2;
-        QTest::newRow("padding after the last line") << two + QByteArray(512, '\0') << "" << "" << 2;
+            << two + "3\t2026/01/10 12:00:20\t3." + QByteArray(512, '\0') << ""
+            << "the last line has no line end" << 2;
+        QTest::newRow("padding after the last line") << two + QByteArray(512, '\0') << ""
+                                                     << "" << 2;
         QTest::newRow("lines that are no records")
-            << two + "x\t2026/01/10 12:00:20\t1\t2\r\n4\t2026/02/30 12:00:00\t1\t2\r\n" + QByteArray(70000, 'y') + "\r\n"
-            << "" << "file1.pwq: 3 lines are no records (the first is line 4); left out" << 2;
+            << two + "x\t2026/01/10 12:00:20\t1\t2\r\n4\t2026/02/30 12:00:00\t1\t2\r\n" +
+                   QByteArray(70000, 'y') + "\r\n"
+            << ""
+            << "file1.pwq: 3 lines are no records (the first is line 4); left out" << 2;
     }
 
-    void oddFiles()
-    {
+    void oddFiles() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
         QFETCH(QString, warning);
@@ -312,12 +326,12 @@ private slots:
         }
     }
 
-    void continuationFilesOfOtherUnitsAreRefused()
-    {
+    void continuationFilesOfOtherUnitsAreRefused() {
         Read read;
         ReadFiles(read, {DataFile("A\tHz", {"2026/01/10 12:00:00\t1.00\t50.0"}),
                          DataFile("V\tHz", {"2026/01/10 12:00:02\t230.0\t50.0"}, 2)});
-        QVERIFY2(read.error.contains("file2.pwq holds V/Hz, the files before it A/Hz"), qPrintable(read.error));
+        QVERIFY2(read.error.contains("file2.pwq holds V/Hz, the files before it A/Hz"),
+                 qPrintable(read.error));
 
         Read reversed;
         ReadFiles(reversed, {DataFile("A\tHz", {"2026/01/10 13:00:00\t1.00\t50.0"}),
@@ -326,8 +340,7 @@ private slots:
         QVERIFY(reversed.warnings.join('\n').contains("file2.pwq starts before the file before it ends"));
     }
 
-    void valuesAndTimes_data()
-    {
+    void valuesAndTimes_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("kind");
         QTest::addColumn<double>("number");
@@ -343,8 +356,7 @@ private slots:
         QTest::newRow("trailing blank") << QByteArray("1.5 ") << k(ValueKind::Text) << 0.0;
     }
 
-    void valuesAndTimes()
-    {
+    void valuesAndTimes() {
         QFETCH(QByteArray, text);
         QFETCH(int, kind);
         QFETCH(double, number);
@@ -354,8 +366,7 @@ private slots:
             QCOMPARE(v.number, number);
     }
 
-    void fileTimes()
-    {
+    void fileTimes() {
         const auto parse = [](const char* t) { return ParseFileTime(t, qsizetype(std::strlen(t))); };
         QCOMPARE(parse("2026/10/25 02:30:00"), std::optional<qint64>(CivilSeconds(2026, 10, 25, 2, 30, 0)));
         QCOMPARE(parse("2024/02/29 23:59:59"), std::optional<qint64>(CivilSeconds(2024, 2, 29, 23, 59, 59)));
@@ -363,8 +374,10 @@ private slots:
                                 "2026/01/01 00:60:00", "2026/1/01 00:00:00", "2026-01-01 00:00:00",
                                 "2026/01/01 00:00:0x", "0000/01/01 00:00:00", "2026/01/01 00:00:00 "})
             QVERIFY2(!parse(bad), bad);
-        QCOMPARE(IsoTime(CivilSeconds(2026, 10, 25, 1, 30, 0), 3600), QByteArray("2026-10-25T02:30:00+01:00"));
-        QCOMPARE(IsoTime(CivilSeconds(1969, 12, 31, 23, 0, 0), -9000), QByteArray("1969-12-31T20:30:00-02:30"));
+        QCOMPARE(IsoTime(CivilSeconds(2026, 10, 25, 1, 30, 0), 3600),
+                 QByteArray("2026-10-25T02:30:00+01:00"));
+        QCOMPARE(IsoTime(CivilSeconds(1969, 12, 31, 23, 0, 0), -9000),
+                 QByteArray("1969-12-31T20:30:00-02:30"));
     }
 };
 

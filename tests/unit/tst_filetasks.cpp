@@ -21,14 +21,12 @@ const QByteArray Power = "No.s\tDate Time\tKW\tPF\r\n"
                          "4\t2026/10/25 02:15:00\tOL\t0.9\r\n"
                          "5\t2026/10/25 04:15:00\t1.000\t0.9\r\n"; // two hours without a record
 
-QByteArray Contents(const QString& path)
-{
+QByteArray Contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-bool Write(const QString& path, const QByteArray& bytes)
-{
+bool Write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
@@ -42,21 +40,20 @@ class TestFileTasks : public QObject {
     QString path(const QString& name) const { return dir.filePath(name); }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         qputenv("TZ", "Europe/Berlin");
         tzset();
         QVERIFY(Write(path("power.pwq"), Power));
         QVERIFY(Write(path("empty.pwq"), QByteArray()));
         QVERIFY(Write(path("text.txt"), "Dear meter,\r\nplease read this.\r\n"));
         QVERIFY(Write(path("cut.pwq"), Power + "6\t2026/10/25 04:30:00\t2.0"));
-        QVERIFY(Write(path("volts.pwq"), "No.s\tDate Time\tV\tHz\r\n6\t2026/10/25 04:30:00\t230.0\t50.0\r\n"));
+        QVERIFY(
+            Write(path("volts.pwq"), "No.s\tDate Time\tV\tHz\r\n6\t2026/10/25 04:30:00\t230.0\t50.0\r\n"));
         QVERIFY(Write(path("old.csv"), "keep me"));
         QVERIFY(QDir(dir.path()).mkdir("folder"));
     }
 
-    void statuses_data()
-    {
+    void statuses_data() {
         QTest::addColumn<QString>("task");
         QTest::addColumn<QStringList>("files"); // the last one is the output of export
         QTest::addColumn<bool>("overwrite");
@@ -64,33 +61,45 @@ private slots:
         QTest::addColumn<QString>("message"); // a part of stderr
         QTest::addColumn<QString>("output");  // a part of stdout
 
-        QTest::newRow("stats") << "stats" << QStringList{"power.pwq"} << false << 0 << "" << "Records: 5";
-        QTest::newRow("empty file") << "stats" << QStringList{"empty.pwq"} << false << 2 << "empty.pwq is empty" << "";
+        QTest::newRow("stats") << "stats" << QStringList{"power.pwq"} << false << 0 << ""
+                               << "Records: 5";
+        QTest::newRow("empty file") << "stats" << QStringList{"empty.pwq"} << false << 2
+                                    << "empty.pwq is empty"
+                                    << "";
         QTest::newRow("not a data file")
-            << "stats" << QStringList{"text.txt"} << false << 2 << "text.txt is not a data file" << "";
-        QTest::newRow("no such file") << "stats" << QStringList{"gone.pwq"} << false << 2 << "gone.pwq cannot be read"
-                                      << "";
-        QTest::newRow("a folder") << "stats" << QStringList{"folder"} << false << 2 << "it is a folder" << "";
+            << "stats" << QStringList{"text.txt"} << false << 2 << "text.txt is not a data file"
+            << "";
+        QTest::newRow("no such file")
+            << "stats" << QStringList{"gone.pwq"} << false << 2 << "gone.pwq cannot be read"
+            << "";
+        QTest::newRow("a folder") << "stats" << QStringList{"folder"} << false << 2 << "it is a folder"
+                                  << "";
         QTest::newRow("truncated last line: the complete records count")
             << "stats" << QStringList{"cut.pwq"} << false << 0 << "cut.pwq: the last line has no line end"
             << "Records: 5";
         QTest::newRow("continuation of other units")
-            << "stats" << QStringList{"power.pwq", "volts.pwq"} << false << 2 << "volts.pwq holds V/Hz" << "";
-        QTest::newRow("export") << "export" << QStringList{"power.pwq", "new.csv"} << false << 0 << "" << "";
+            << "stats" << QStringList{"power.pwq", "volts.pwq"} << false << 2 << "volts.pwq holds V/Hz"
+            << "";
+        QTest::newRow("export") << "export" << QStringList{"power.pwq", "new.csv"} << false << 0 << ""
+                                << "";
         QTest::newRow("export onto an existing file")
-            << "export" << QStringList{"power.pwq", "old.csv"} << false << 5 << "old.csv exists; --overwrite" << "";
+            << "export" << QStringList{"power.pwq", "old.csv"} << false << 5 << "old.csv exists; --overwrite"
+            << "";
         QTest::newRow("export into a missing folder")
-            << "export" << QStringList{"power.pwq", "no/such/out.csv"} << false << 5 << "could not be created" << "";
+            << "export" << QStringList{"power.pwq", "no/such/out.csv"} << false << 5 << "could not be created"
+            << "";
         QTest::newRow("export onto a folder")
-            << "export" << QStringList{"power.pwq", "folder"} << true << 5 << "is a folder" << "";
+            << "export" << QStringList{"power.pwq", "folder"} << true << 5 << "is a folder"
+            << "";
         QTest::newRow("export onto its own data file")
-            << "export" << QStringList{"power.pwq", "power.pwq"} << true << 2 << "needs a name of its own" << "";
+            << "export" << QStringList{"power.pwq", "power.pwq"} << true << 2 << "needs a name of its own"
+            << "";
         QTest::newRow("export of a file that is not a data file")
-            << "export" << QStringList{"text.txt", "bad.csv"} << true << 2 << "not a data file" << "";
+            << "export" << QStringList{"text.txt", "bad.csv"} << true << 2 << "not a data file"
+            << "";
     }
 
-    void statuses()
-    {
+    void statuses() {
         QFETCH(QString, task);
         QFETCH(QStringList, files);
         QFETCH(bool, overwrite);
@@ -124,8 +133,7 @@ private slots:
 
     // The program as a process: options after the files, numbers with "." under a German
     // locale, times with Berlin's offsets on both sides of the end of summer time.
-    void theProgramPrintsJsonAndWritesCsv()
-    {
+    void theProgramPrintsJsonAndWritesCsv() {
         const QString program = QCoreApplication::applicationDirPath() + "/../radozodi-panel";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TZ", "Europe/Berlin");
