@@ -10,6 +10,9 @@ namespace {
 
 // A line longer than this is no record and no heading; the rest of it is dropped unread.
 constexpr qsizetype MaxCarry = 64 * 1024;
+// The line walk keeps the first 64 KiB of a longer line: a row this long may be cut, and is
+// taken as no record, whether it came whole or in pieces.
+constexpr qsizetype MaxRow = 60 * 1024;
 
 QByteArrayView Cell(const char*& p, const char* end) {
     const void* tab = std::memchr(p, '\t', static_cast<size_t>(end - p));
@@ -136,6 +139,8 @@ void RecordReader::line(const char* begin, const char* end) {
     if (!error_.isEmpty())
         return;
     ++lineNumber_;
+    if (begin && end - begin > MaxRow)
+        begin = end = nullptr;
     if (!fileHeading_) {
         fileHeading_ = true;
         if (!begin) {

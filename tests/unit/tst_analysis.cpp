@@ -302,9 +302,9 @@ private slots:
                                                      << "" << 2;
         QTest::newRow("lines that are no records")
             << two + "x\t2026/01/10 12:00:20\t1\t2\r\n4\t2026/02/30 12:00:00\t1\t2\r\n" +
-                   QByteArray(70000, 'y') + "\r\n"
+                   QByteArray(70000, 'y') + "\r\n" + "6\t2026/01/10 12:00:40\t1\t" + QByteArray(70000, '2') + "\r\n"
             << ""
-            << "file1.pwq: 3 lines are no records (the first is line 4); left out" << 2;
+            << "file1.pwq: 4 lines are no records (the first is line 4); left out" << 2;
     }
 
     void oddFiles() {
