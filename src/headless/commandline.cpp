@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -25,8 +26,21 @@ struct Command {
 };
 constexpr Command Commands[] = {
     {"record", Task::Record},         {"logger", Task::Logger}, {"id", Task::IdCode},
-    {"sampling", Task::SamplingTime}, {"clock", Task::Clock},
+    {"sampling", Task::SamplingTime}, {"clock", Task::Clock},   {"stats", Task::Stats},
+    {"export", Task::Export},
 };
+
+// A limit for the spells: a decimal number with "." whatever the locale.
+std::optional<double> Limit(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 
 ParsedCommandLine Error(const QString& text) {
     return {std::nullopt, text};
@@ -59,14 +73,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
     QStringList positional;
 
     // The options that take a value, and the tasks they belong to.
-    enum class Opt { Com, Interval, Records, Duration, Set };
+    enum class Opt { Com, Interval, Records, Duration, Set, Above, Below };
     struct ValueOption {
         const char* name;
         Opt opt;
     };
     static constexpr ValueOption valueOptions[] = {
         {"--com", Opt::Com},           {"--interval", Opt::Interval}, {"--records", Opt::Records},
-        {"--duration", Opt::Duration}, {"--set", Opt::Set},
+        {"--duration", Opt::Duration}, {"--set", Opt::Set},           {"--above", Opt::Above},
+        {"--below", Opt::Below},
     };
     QList<Opt> seen;
     bool setFlag = false;
@@ -90,6 +105,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
             line.overwrite = true;
             continue;
         }
+        if (a == QLatin1String("--json")) {
+            line.json = true;
+            continue;
+        }
         if (a.startsWith(QLatin1String("--"))) {
             QString name = a;
             QString value;
@@ -106,7 +125,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
             if (!found)
                 return Error(QStringLiteral("unknown option \"%1\"").arg(a));
             if (!inlineValue) {
-                // --set alone is the clock's "set it to the PC's time".
+                // --set alone is the clock's "set it to the PC's time". A limit may be negative.
                 const bool nextIsValue =
                     i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
                 if (found->opt == Opt::Set && (!nextIsValue || line.task == Task::Clock)) {
@@ -160,6 +179,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
                 line.value = static_cast<int>(*n);
                 break;
             }
+            case Opt::Above:
+            case Opt::Below: {
+                const auto v = Limit(value);
+                if (!v)
+                    return Error(QStringLiteral("%1 takes a number with \".\" as the decimal point, not \"%2\"")
+                                     .arg(name, value));
+                (found->opt == Opt::Above ? line.above : line.below) = *v;
+                break;
+            }
             }
             continue;
         }
@@ -173,8 +201,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
                     known = true;
                 }
             if (!known)
-                return Error(QStringLiteral(
-                                 "unknown task \"%1\"; the tasks are record, logger, id, sampling and clock")
+                return Error(QStringLiteral("unknown task \"%1\"; the tasks are record, logger, id, sampling, "
+                                            "clock, stats and export")
                                  .arg(a));
             taskGiven = true;
             continue;
@@ -185,7 +213,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
     if (!headless)
         return Error(QStringLiteral("the tasks without windows need --headless first"));
     if (!taskGiven)
-        return Error(QStringLiteral("--headless needs a task: record, logger, id, sampling or clock"));
+        return Error(
+            QStringLiteral("--headless needs a task: record, logger, id, sampling, clock, stats or export"));
 
     // Options that do not belong to the task are mistakes, not something to ignore.
     auto refuse = [&](Opt o, const char* name) -> std::optional<ParsedCommandLine> {
@@ -200,11 +229,22 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
             if (auto e = refuse(o, n))
                 return *e;
     }
-    if ((record || line.task == Task::Logger) == false && line.overwrite)
+    const bool analysis = line.task == Task::Stats || line.task == Task::Export;
+    if ((record || line.task == Task::Logger || line.task == Task::Export) == false && line.overwrite)
         return Error(QStringLiteral("--overwrite does not go with this task"));
-    if (record || line.task == Task::Logger)
+    if (record || line.task == Task::Logger || analysis)
         if (auto e = refuse(Opt::Set, "--set"))
             return *e;
+    if (analysis)
+        if (auto e = refuse(Opt::Com, "--com"))
+            return *e;
+    if (line.task != Task::Stats) {
+        for (auto [o, n] : {std::pair{Opt::Above, "--above"}, std::pair{Opt::Below, "--below"}})
+            if (auto e = refuse(o, n))
+                return *e;
+        if (line.json)
+            return Error(QStringLiteral("--json does not go with this task"));
+    }
 
     switch (line.task) {
     case Task::Record:
@@ -229,6 +269,17 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
         if (line.value)
             return Error(QStringLiteral("clock --set takes no value: it sets the meter to the PC's clock"));
         line.setClock = setFlag;
+        break;
+    case Task::Stats:
+        if (positional.isEmpty())
+            return Error(QStringLiteral("stats needs one or more data files"));
+        line.files = positional;
+        break;
+    case Task::Export:
+        if (positional.size() < 2)
+            return Error(QStringLiteral("export needs one or more data files and then the CSV file to write"));
+        line.output = positional.takeLast();
+        line.files = positional;
         break;
     case Task::Help:
     case Task::Version:
@@ -265,14 +316,30 @@ QString HelpText() {
         "      --set S        write the sampling time S (3 to 255)\n"
         "  clock          print the meter's clock (yy/mm/dd hh:mm:ss)\n"
         "      --set          set the meter's clock to the PC's clock\n"
+        "  stats FILE...  print the figures of a data file, or of a recording and its\n"
+        "                 continuation files given in order: records, start and end, per value\n"
+        "                 count, minimum, maximum and mean, the energy of a kW or kVA file, and\n"
+        "                 the gaps (spacings over 3 x the median). Times are the PC's local time\n"
+        "                 with its offset; records after a step back at the end of summer time\n"
+        "                 take the later offset.\n"
+        "      --above X      also list the spells above X (\"OL\" counts as above)\n"
+        "      --below Y      also list the spells below Y (\"-OL\" counts as below)\n"
+        "      --json         print one JSON object\n"
+        "  export FILE... OUT.csv\n"
+        "                 write the records as CSV: number, local time with offset, the two\n"
+        "                 values (\".\" decimal point), and texts such as OL in a last column\n"
+        "      --overwrite    replace OUT.csv if it exists\n"
         "\n"
         "Options for every task:\n"
-        "  --com N        the meter's COM number, 1 to 16, as 3 or COM3 (default 1)\n"
+        "  --com N        the meter's COM number, 1 to 16, as 3 or COM3 (default 1);\n"
+        "                 not for stats and export, which read files only\n"
         "  -h, --help     show this text\n"
         "  --version      show the program's version\n"
         "\n"
+        "Options may stand before or after the file names.\n"
         "Values go to standard output, messages to standard error.\n"
-        "Exit status: 0 done; 1 the meter broke off an exchange; 2 a bad argument;\n"
+        "Exit status: 0 done; 1 the meter broke off an exchange; 2 a bad argument, or a\n"
+        "file to analyse that cannot be read or is not a data file;\n"
         "3 the COM port cannot be opened; 4 no meter answers; 5 a file cannot be written;\n"
         "6 the meter is logging (RECORD), so its logger and clock are left alone.\n"
         "\n"

@@ -1,7 +1,7 @@
 // The command line of radozodi-panel: without arguments the program opens its windows;
 // with --headless it runs one task against the meter without any window or display:
 // recording to a data file, reading out the logger, printing and setting the meter's
-// parameters. Parsing is pure, so every argument error is tested without a meter.
+// parameters, and the figures and CSV export of recorded files. Parsing is pure, so every argument error is tested without a meter.
 #pragma once
 
 #include <QString>
@@ -13,14 +13,14 @@
 enum class ExitCode {
     Ok = 0,
     Failure = 1,   // the meter refused or broke off an exchange
-    Usage = 2,     // a bad argument
+    Usage = 2,     // a bad argument, or a file to analyse that cannot be read or is no data file
     Port = 3,      // the COM port cannot be opened
     NoMeter = 4,   // nothing answers on the port
     File = 5,      // a file or folder cannot be written (full disk, no permission, ...)
     MeterBusy = 6, // the meter is logging (RECORD): its logger and clock are left alone
 };
 
-enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock };
+enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock, Stats, Export };
 
 struct CommandLine {
     Task task = Task::Help;
@@ -32,6 +32,11 @@ struct CommandLine {
     bool overwrite = false;   // record, logger: replace existing files
     std::optional<int> value; // id, sampling: the value to write
     bool setClock = false;    // clock: set the meter's clock to the PC's
+    QStringList files;            // stats, export: the data files of one recording, in order
+    QString output;               // export: the CSV file
+    std::optional<double> above;  // stats: the spells above this value
+    std::optional<double> below;  // stats: the spells below this value
+    bool json = false;            // stats: one JSON object instead of text
 };
 
 struct ParsedCommandLine {

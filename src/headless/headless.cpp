@@ -1,5 +1,6 @@
 #include "headless/headless.h"
 
+#include "headless/analysistasks.h"
 #include "headless/commandline.h"
 #include "headless/console.h"
 #include "headless/headlessrecording.h"
@@ -75,6 +76,12 @@ int RunCommandLine(int argc, char** argv) {
         console.out(QStringLiteral("radozodi-panel %1").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
+
+    // The file tasks need no meter, no clock and no signal handling: they end by themselves.
+    if (line.task == Task::Stats)
+        return static_cast<int>(RunStats(line, console));
+    if (line.task == Task::Export)
+        return static_cast<int>(RunExport(line, console));
 
     if (!InstallSignalHandlers()) {
         console.err(QStringLiteral("cannot install the signal handlers"));

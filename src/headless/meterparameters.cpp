@@ -96,6 +96,8 @@ ExitCode MeterParameters::run() {
         return line_.task == Task::Logger ? ReadOutLogger(session) : ReadOrSetClock(session);
     }
     case Task::Record:
+    case Task::Stats:
+    case Task::Export:
     case Task::Help:
     case Task::Version:
         break;

@@ -58,3 +58,16 @@ QIcon PlotListIcon()
         p.drawPolyline(line, 4);
     });
 }
+
+QIcon StatisticsListIcon()
+{
+    return drawn([](QPainter& p) {
+        p.setPen(Qt::black);
+        p.setBrush(QColor(0, 0, 128));
+        p.drawRect(2, 8, 3, 6);
+        p.drawRect(6, 3, 3, 11);
+        p.drawRect(10, 6, 3, 8);
+        p.setPen(Qt::red);
+        p.drawLine(1, 7, 14, 7); // the mean
+    });
+}

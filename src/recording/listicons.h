@@ -7,3 +7,4 @@
 QIcon SaveListIcon();  // a diskette
 QIcon PrintListIcon(); // a printer with a sheet
 QIcon PlotListIcon();  // a chart with a rising line
+QIcon StatisticsListIcon(); // bars of three heights under a mean line

@@ -7,6 +7,7 @@
 #include "recording/filetransfer.h"
 #include "recording/listicons.h"
 #include "recording/plotstate.h"
+#include "recording/statisticswindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +29,8 @@ QIcon iconFor(const QString& key)
         return SaveListIcon();
     if (key == QLatin1String("Print"))
         return PrintListIcon();
+    if (key == QLatin1String("Statistics"))
+        return StatisticsListIcon();
     return PlotListIcon();
 }
 
@@ -37,6 +40,8 @@ QKeySequence shortcutFor(const QString& key)
         return QKeySequence::SaveAs;
     if (key == QLatin1String("Print"))
         return QKeySequence::Print;
+    if (key == QLatin1String("Statistics"))
+        return QKeySequence(Qt::CTRL | Qt::Key_T);
     return QKeySequence(Qt::CTRL | Qt::Key_G);
 }
 } // namespace
@@ -176,6 +181,8 @@ void ListWindow::Toolbar1_ButtonClick(const QString& key)
         printList();
     else if (key == QLatin1String("Plot"))
         plotList();
+    else if (key == QLatin1String("Statistics"))
+        showStatistics();
 }
 
 void ListWindow::saveList()
@@ -219,11 +226,23 @@ void ListWindow::plotList()
         hooks_.openPlot();
 }
 
+StatisticsWindow* ListWindow::statisticsWindow() const { return statistics_.data(); }
+
+void ListWindow::showStatistics()
+{
+    // The window holds its own copy of the rows: the list may grow, reload or close while it
+    // is open, and its dialogs never depend on this window.
+    auto* window = new StatisticsWindow(dialogs_, mainWindow_, windowTitle(), model_);
+    window->show();
+    statistics_ = window;
+}
+
 RealTimeList::RealTimeList(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListHooks hooks)
     : ListWindow(QStringLiteral("RealTimeList"), state, dialogs, mainWindow, std::move(hooks))
 {
     addKey(QStringLiteral("Save"), QStringLiteral("Save As"));
     addKey(QStringLiteral("Print"), QStringLiteral("Print"));
+    addKey(QStringLiteral("Statistics"), QStringLiteral("Statistics"));
     setUnits(state.ListUnit1, state.ListUnit2);
     placeAt(mainWindow ? mainWindow->frameGeometry().width() : 0);
 }
@@ -240,6 +259,7 @@ FileList::FileList(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListH
 {
     addKey(QStringLiteral("Plot"), QStringLiteral("Graphic Plot"));
     addKey(QStringLiteral("Print"), QStringLiteral("Print"));
+    addKey(QStringLiteral("Statistics"), QStringLiteral("Statistics"));
     setUnits(state.RecUnit1, state.RecUnit2);
     placeAt(mainWindow ? mainWindow->frameGeometry().width() : 0);
 }
@@ -249,6 +269,7 @@ DataList::DataList(AppState& state, Dialogs& dialogs, QWidget* mainWindow, ListH
 {
     addKey(QStringLiteral("Save"), QStringLiteral("Save As"));
     addKey(QStringLiteral("Print"), QStringLiteral("Print"));
+    addKey(QStringLiteral("Statistics"), QStringLiteral("Statistics"));
     setUnits(state.CurrentReading.Unit1, state.CurrentReading.Unit2);
 
     lblTitle_ = new QLabel(this);

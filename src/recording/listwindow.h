@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QTableView;
 class QToolBar;
+class StatisticsWindow;
 
 // What the list windows need from the main window. Each hook may be left empty.
 struct ListHooks {
@@ -44,7 +45,10 @@ public:
     bool isClosed() const { return closed_; }
 
 public slots:
-    // Runs the toolbar command with the given key: "Save", "Print" or "Plot".
+    // The Statistics window opened last from this list, while it is open.
+    StatisticsWindow* statisticsWindow() const;
+
+    // Runs the toolbar command with the given key: "Save", "Print", "Plot" or "Statistics".
     virtual void Toolbar1_ButtonClick(const QString& key);
 
 protected:
@@ -58,6 +62,7 @@ protected:
     void saveList();
     void printList();
     void plotList();
+    void showStatistics();
 
     AppState& state_;
     Dialogs& dialogs_;
@@ -71,6 +76,7 @@ private:
     ReadingsModel model_;
     QToolBar* toolbar_ = nullptr;
     QTableView* grid_ = nullptr;
+    QPointer<StatisticsWindow> statistics_;
     bool closed_ = false;
     bool scrollPending_ = false;
 };

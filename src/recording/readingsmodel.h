@@ -56,6 +56,8 @@ public:
 
     // Bytes that hold the record rows.
     qsizetype memoryBytes() const { return records_.memoryBytes(); }
+    // The record rows as their stored bytes (row r of the store is grid row r + 1).
+    const RowStore& records() const { return records_; }
 
 private:
     void widenTo(qsizetype cells);

@@ -147,9 +147,12 @@ private slots:
             QString title;
             QStringList keys, tips, heading;
         } expect[] = {
-            {&live, "RealTimeList", {"Save", "Print"}, {"Save As", "Print"}, {"No.s", "Date Time", "V", "Hz"}},
-            {&file, "FileList", {"Plot", "Print"}, {"Graphic Plot", "Print"}, {"No.s", "Date Time", "KOhm", ""}},
-            {&data, "DataList", {"Save", "Print"}, {"Save As", "Print"}, {"No.s", "Date Time", "KW", "PF"}},
+            {&live, "RealTimeList", {"Save", "Print", "Statistics"}, {"Save As", "Print", "Statistics"},
+             {"No.s", "Date Time", "V", "Hz"}},
+            {&file, "FileList", {"Plot", "Print", "Statistics"}, {"Graphic Plot", "Print", "Statistics"},
+             {"No.s", "Date Time", "KOhm", ""}},
+            {&data, "DataList", {"Save", "Print", "Statistics"}, {"Save As", "Print", "Statistics"},
+             {"No.s", "Date Time", "KW", "PF"}},
         };
         for (const Expect& e : expect) {
             QCOMPARE(e.w->windowTitle(), e.title);

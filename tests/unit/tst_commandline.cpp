@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 
@@ -54,6 +56,44 @@ private slots:
         QCOMPARE(parsed.line->path, path);
         QCOMPARE(parsed.line->interval, interval);
         QCOMPARE(parsed.line->value.value_or(-1), value);
+    }
+
+    // The file tasks: files and options in any order, the last name of export is its output.
+    void fileTasks_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<double>("above"); // NaN: none
+        QTest::addColumn<double>("below");
+        QTest::addColumn<bool>("json");
+        const double none = std::nan("");
+        QTest::newRow("stats of a recording in order")
+            << QStringList{"--headless", "stats", "rec.pwq", "rec-1.pwq"} << QStringList{"rec.pwq", "rec-1.pwq"} << ""
+            << none << none << false;
+        QTest::newRow("stats, options after and between the files")
+            << QStringList{"--headless", "stats", "a.pwq", "--above", "12.5", "b.pwq", "--below=-3", "--json"}
+            << QStringList{"a.pwq", "b.pwq"} << "" << 12.5 << -3.0 << true;
+        QTest::newRow("stats, negative limit as its own argument")
+            << QStringList{"--headless", "stats", "--below", "-0.25", "a.pwq"} << QStringList{"a.pwq"} << "" << none
+            << -0.25 << false;
+        QTest::newRow("export") << QStringList{"--headless", "export", "--overwrite", "a.pwq", "a-1.pwq", "out.csv"}
+                                << QStringList{"a.pwq", "a-1.pwq"} << "out.csv" << none << none << false;
+    }
+
+    void fileTasks() {
+        QFETCH(QStringList, args);
+        const ParsedCommandLine parsed = ParseCommandLine(args);
+        QVERIFY2(parsed.line, qPrintable(parsed.error));
+        QFETCH(QStringList, files);
+        QFETCH(QString, output);
+        QFETCH(double, above);
+        QFETCH(double, below);
+        QFETCH(bool, json);
+        QCOMPARE(parsed.line->files, files);
+        QCOMPARE(parsed.line->output, output);
+        QCOMPARE(parsed.line->above.value_or(std::nan("")), above);
+        QCOMPARE(parsed.line->below.value_or(std::nan("")), below);
+        QCOMPARE(parsed.line->json, json);
     }
 
     void clockSet() {
@@ -109,6 +149,19 @@ private slots:
         QTest::newRow("sampling 256") << QStringList{"--headless", "sampling", "--set", "256"} << "0 to 255";
         QTest::newRow("clock set with value")
             << QStringList{"--headless", "clock", "--set=5"} << "takes no value";
+        QTest::newRow("stats without file") << QStringList{"--headless", "stats", "--json"} << "one or more data files";
+        QTest::newRow("export without output")
+            << QStringList{"--headless", "export", "a.pwq"} << "and then the CSV file";
+        QTest::newRow("limit with a decimal comma")
+            << QStringList{"--headless", "stats", "--above", "1,5", "a"} << "\"1,5\"";
+        QTest::newRow("limit not a number") << QStringList{"--headless", "stats", "--below=nan", "a"} << "\"nan\"";
+        QTest::newRow("limit without value") << QStringList{"--headless", "stats", "a", "--above"} << "needs a value";
+        QTest::newRow("stats with --com") << QStringList{"--headless", "stats", "--com", "2", "a"} << "--com does not go";
+        QTest::newRow("stats with --overwrite")
+            << QStringList{"--headless", "stats", "--overwrite", "a"} << "--overwrite does not go";
+        QTest::newRow("export with a limit")
+            << QStringList{"--headless", "export", "--above", "3", "a", "b.csv"} << "--above does not go";
+        QTest::newRow("record with --json") << QStringList{"--headless", "record", "--json", "a"} << "--json does not go";
     }
 
     void refused() {
