@@ -124,7 +124,8 @@ private slots:
         QVERIFY(OpenMemory(rig));
         Memory* m = rig.memory();
         m->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m));
+        // isActiveWindow() holds already while the panel is active: wait for the window itself.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), m->windowHandle());
         const struct {
             QLineEdit* box;
             Qt::Key key;
