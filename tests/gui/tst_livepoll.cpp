@@ -314,10 +314,22 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblComm->text(), QString("No COM"), 3000);
         }
 
+        // Close as soon as the meter has the next poll byte or ping.
         const int polls = rig.polls();
-        QTRY_VERIFY(rig.polls() > polls);
-        QVERIFY(rig.panel->pollInProgress());
-        rig.panel->close();
+        bool closed = false, answerDue = false;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (closed || rig.polls() == polls)
+                return;
+            closed = true;
+            answerDue = rig.panel->pollInProgress();
+            rig.panel->close();
+        });
+        watcher.start();
+        QTRY_VERIFY(closed);
+        watcher.stop();
+        QVERIFY(answerDue);
         QVERIFY(!rig.panel->pollInProgress());
         QVERIFY(!rig.panel->Comm1.isOpen());
         rig.panel.reset();
