@@ -15,6 +15,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -51,9 +52,10 @@ public:
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
-    // Starts argv[0] with the environment plus `extraEnv` ("NAME=value"); `keepFd` stays open
-    // in the child (for Xvfb's -displayfd), every other descriptor of ours is not inherited.
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {})
+    // Starts argv[0] with the environment plus `extraEnv` ("NAME=value"); a quiet child's
+    // standard output goes to /dev/null.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+               bool quiet = false)
     {
         std::vector<std::string> env(extraEnv);
         for (char** e = environ; *e; ++e) {
@@ -70,7 +72,13 @@ public:
         for (const std::string& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (quiet)
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
             pid_ = -1;
             std::fprintf(stderr, "cannot start %s\n", argv[0].c_str());
             return false;
@@ -366,7 +374,7 @@ std::optional<Figures> Run(const Setup& s, const char* what, const std::vector<s
     Child meter, program;
     std::vector<std::string> meterArgv{s.vmeter, "--com", "1", "--pace"};
     meterArgv.insert(meterArgv.end(), meterArgs.begin(), meterArgs.end());
-    if (!meter.start(meterArgv, {runtimeEnv, "QT_QPA_PLATFORM=offscreen"}))
+    if (!meter.start(meterArgv, {runtimeEnv, "QT_QPA_PLATFORM=offscreen"}, true))
         return std::nullopt;
     for (int i = 0; i < 500 && !fs::exists(link); ++i)
         Sleep(10);
