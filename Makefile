@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev \
             poppler-utils locales xauth xvfb fonts-liberation2 \
-            appstream desktop-file-utils
+            appstream desktop-file-utils libx11-dev libxtst-dev libxfixes-dev
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 JOBS        ?= $(shell nproc)

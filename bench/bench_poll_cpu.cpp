@@ -42,9 +42,8 @@ public:
 
 constexpr int Com = 7;
 
-// Runs fn after ms milliseconds of the event loop. The steps of the run are chained this way,
-// never by waiting in Delay: a tick waiting for a silent meter holds its own nested loop
-// until the meter answers, and a Delay started under it could not return before.
+// Runs fn after ms milliseconds of the event loop: the steps of the run are chained this way,
+// so that nothing but the program's own timers runs during a spell.
 void after(int ms, std::function<void()> fn) { QTimer::singleShot(ms, Qt::PreciseTimer, std::move(fn)); }
 
 // Calls then() once the virtual meter has registered its COM number (or says it did not).

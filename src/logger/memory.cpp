@@ -286,9 +286,17 @@ void Memory::setCommandsEnabled(bool enabled)
 
 bool Memory::beginSequence()
 {
-    if (busy_ || !panel_ || !panel_->takeLine(true))
+    if (busy_ || !panel_)
         return false;
+    // Taking the line may give a poll under way the rest of its 0.2 s: the window counts as
+    // busy from here, so a close meanwhile only hides it.
     busy_ = true;
+    const QPointer<Memory> self(this);
+    if (!panel_->takeLine(true)) {
+        if (self)
+            busy_ = false;
+        return false;
+    }
     setCommandsEnabled(false);
     LblMessage->setText(QStringLiteral("Wait"));
     return true;

@@ -1,7 +1,9 @@
 // The live poll: every tick of Timer1 sends the poll byte " " and expects the meter's
 // 9-byte live frame (0x02 ... 0x03) 0.2 s later, then copies the decoded reading onto the
-// panel. Six failed polls and a seventh hand over to Reconnect. A tick never runs twice at
-// once: a tick that falls due while one waits is skipped.
+// panel. Six failed polls and a seventh hand over to Reconnect. A tick is a short chain of
+// steps on the single-shot timer pollStep_: no handler waits, so the user's clicks and keys
+// are answered at once, a dialog they open never runs inside the poll, and a tick cannot
+// start while another one is under way.
 #include "panel/panel.h"
 
 #include "core/appstate.h"
@@ -11,7 +13,6 @@
 #include "platform/delay.h"
 #include "serial/commands.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QProgressBar>
@@ -20,60 +21,87 @@ void Panel::Timer1_Timer()
 {
     if (Timer1->interval() != PollIntervalMs) // the first beat after a poll: the usual beat again
         Timer1->setInterval(PollIntervalMs);
-    if (pollBusy_ || sequenceBusy_ || ShuttingDown())
+    if (pollPhase_ != PollPhase::Idle || sequenceBusy_ || ShuttingDown())
         return;
-    pollBusy_ = true;
-    QElapsedTimer tick;
-    tick.start();
-    // Ticks that fall due while this one waits (and all the while a silent meter is waited
+    pollPhase_ = PollPhase::Frame;
+    pollTick_.start();
+    // Ticks that fall due while this one runs (and all the while a silent meter is waited
     // for) would only be skipped: the timer rests meanwhile and then takes up its beat again,
     // so an idle program is not woken for nothing.
     timer1Resting_ = Timer1->isActive();
     Timer1->stop();
-    LivePoll();
-    pollBusy_ = false;
-    if (timer1Resting_ && !ShuttingDown())
-        Timer1->start(static_cast<int>(PollIntervalMs - tick.elapsed() % PollIntervalMs));
-    timer1Resting_ = false;
+
+    if (!Comm1.isOpen() && !reopenPort()) {
+        endPoll();
+        linkDown();
+        return;
+    }
+    pollEpoch_ = lineEpoch_;
+    pollAttempts_ = 0;
+    sendPoll();
 }
 
-Panel::TickEnd Panel::LivePoll()
+void Panel::sendPoll()
 {
-    if (!Comm1.isOpen() && !reopenPort()) {
-        linkDown();
-        return TickEnd::LinkError;
+    Comm1.readAll(); // whatever came late belongs to no poll of ours
+    if (!Comm1.write(QByteArray(1, Command::Poll))) {
+        endPoll();
+        linkError();
+        return;
     }
+    pollSent_.start();
+    pollStep_->start(ReplyWaitMs);
+}
 
-    const int epoch = lineEpoch_;
-    int attempts = 0;
-    for (;;) {
-        Comm1.readAll(); // whatever came late belongs to no poll of ours
-        if (!Comm1.write(QByteArray(1, Command::Poll))) {
-            linkError();
-            return TickEnd::LinkError;
-        }
-        if (Delay(0.2, DelayInput::Defer) == DelayResult::Closing)
-            return TickEnd::Closing;
-        // Another sequence took the line while we waited: its bytes are not our answer.
-        if (epoch != lineEpoch_ || sequenceBusy_)
-            return TickEnd::Yielded;
-        if (linkLost_ || !Comm1.isOpen()) {
-            linkError();
-            return TickEnd::LinkError;
-        }
-        const QByteArray reply = Comm1.readAll();
-        if (reply.size() != LiveFrameSize && attempts <= 5) {
-            ++attempts;
-            continue;
-        }
-        if (attempts > 5) // six polls failed; the seventh reply is not looked at
-            return Reconnect() ? TickEnd::Reconnected : TickEnd::Closing;
-        attempts = 0;
-        if (!IsLiveFrame(reply))
-            continue; // a wrongly framed 9-byte reply starts the count afresh
-        showReading(reply);
-        return TickEnd::Shown;
+void Panel::pollStep()
+{
+    if (ShuttingDown())
+        return;
+    if (pollPhase_ == PollPhase::Frame)
+        readFrame();
+    else if (pollPhase_ == PollPhase::Ping)
+        pingStep();
+}
+
+void Panel::readFrame()
+{
+    // Another sequence took the line meanwhile: its bytes are not our answer.
+    if (pollEpoch_ != lineEpoch_ || sequenceBusy_) {
+        endPoll();
+        return;
     }
+    if (linkLost_ || !Comm1.isOpen()) {
+        endPoll();
+        linkError();
+        return;
+    }
+    const QByteArray reply = Comm1.readAll();
+    if (reply.size() != LiveFrameSize && pollAttempts_ <= 5) {
+        ++pollAttempts_;
+        sendPoll();
+        return;
+    }
+    if (pollAttempts_ > 5) { // six polls failed; the seventh reply is not looked at
+        Reconnect();
+        return;
+    }
+    pollAttempts_ = 0;
+    if (!IsLiveFrame(reply)) {
+        sendPoll(); // a wrongly framed 9-byte reply starts the count afresh
+        return;
+    }
+    showReading(reply);
+    endPoll();
+}
+
+void Panel::endPoll()
+{
+    pollPhase_ = PollPhase::Idle;
+    pollStep_->stop();
+    pollSent_.invalidate();
+    if (timer1Resting_ && !ShuttingDown())
+        Timer1->start(static_cast<int>(PollIntervalMs - pollTick_.elapsed() % PollIntervalMs));
+    timer1Resting_ = false;
 }
 
 void Panel::showReading(const QByteArray& frame)

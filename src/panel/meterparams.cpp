@@ -25,9 +25,20 @@ bool Panel::takeLine(bool keepSampleTick)
     sequenceBusy_ = true;
     if (keepSampleTick) {
         setPollTimer(false);
-        ++lineEpoch_; // a poll waiting now must not read this sequence's bytes
+        ++lineEpoch_; // a poll under way must not read this sequence's bytes
     } else {
         stopTimers();
+    }
+    // The meter may still be answering a poll byte or ping sent just now: its frame would land
+    // in the sequence's first reply. Give it the rest of the poll's time, as the poll would.
+    if (pollPhase_ != PollPhase::Idle && pollSent_.isValid()) {
+        const qint64 left = ReplyWaitMs - pollSent_.elapsed();
+        if (left > 0 && Delay(left / 1000.0) == DelayResult::Closing)
+            return false;
+        if (pollPhase_ == PollPhase::Frame)
+            endPoll(); // the poll's answer is the line's no more
+        if (Comm1.isOpen())
+            Comm1.readAll();
     }
     return true;
 }

@@ -43,12 +43,16 @@ Panel::Panel(AppState& state, Dialogs& dialogs, Clock& clock, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(PollIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &Panel::Timer1_Timer);
+    pollStep_ = new QTimer(this);
+    pollStep_->setSingleShot(true);
+    pollStep_->setTimerType(Qt::PreciseTimer); // the meter's 0.2 s, not a coarse timer's 0.19-0.21
+    connect(pollStep_, &QTimer::timeout, this, &Panel::pollStep);
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
     connect(Timer2, &QTimer::timeout, this, &Panel::Timer2_Timer);
     Timer2->start();
 
-    // The port closes itself on a line failure; the poll finds out after its wait.
+    // The port closes itself on a line failure; the poll finds out at its next step.
     connect(&Comm1, &SerialPort::lost, this, [this] { linkLost_ = true; });
 }
 
@@ -133,6 +137,9 @@ void Panel::closeEvent(QCloseEvent* event)
     BeginShutdown();
     Timer1->stop();
     Timer2->stop();
+    // A poll whose answer is still due ends here: nothing of it runs after the port is gone.
+    pollStep_->stop();
+    pollPhase_ = PollPhase::Idle;
     Comm1.close();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())

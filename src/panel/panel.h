@@ -41,14 +41,16 @@ public:
     // False (after telling the user) when the port cannot be opened; the program then ends.
     bool Form_Load();
 
-    // The live poll, run by Timer1 every 150 ms.
+    // The live poll, run by Timer1 every 150 ms: sends the poll byte; the answer is read from a
+    // single-shot timer 0.2 s later, so nothing waits inside the handler.
     void Timer1_Timer();
     // The one-second sample tick, run by Timer2: hands over to the recording.
     void Timer2_Timer();
 
-    // Waits for a silent meter: "No COM", pings every 0.2 s until bytes come back.
-    // False when the program is closing.
-    bool Reconnect();
+    // Takes over from the poll when the meter is silent: "No COM", the buttons that need the
+    // meter off, the recording ended; then a ping every 0.2 s, from the poll's own timer, until
+    // bytes come back. Returns at once; the tick ends when the meter answers.
+    void Reconnect();
 
     // Toolbar and buttons.
     void Toolbar1_ButtonClick(const QString& key);
@@ -79,8 +81,10 @@ public:
     void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
 
     // The line for a sequence other than the poll (ID code, sampling time, logger, clock):
-    // false while another sequence has it. Taking it stops the live poll, and the sample tick
-    // too unless keepSampleTick; releasing it starts both again.
+    // false while another sequence has it, or when the program closes meanwhile. Taking it
+    // stops the live poll, and the sample tick too unless keepSampleTick; releasing it starts
+    // both again. A poll byte sent less than 0.2 s before is given the rest of that time (the
+    // window's events go on) so that its answer cannot fall into the sequence's first reply.
     bool takeLine(bool keepSampleTick = false);
     void releaseLine();
 
@@ -89,7 +93,7 @@ public:
     // taken to be gone, else "COM<n>" with them on.
     void showLinkState();
 
-    bool pollInProgress() const { return pollBusy_; }
+    bool pollInProgress() const { return pollPhase_ != PollPhase::Idle; }
     bool sequenceInProgress() const { return sequenceBusy_; }
     qint64 framesDecoded() const { return framesDecoded_; }
 
@@ -171,8 +175,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class TickEnd { Shown, Reconnected, Yielded, LinkError, Closing };
-
     // Layout (panel.cpp, panellayout.cpp).
     QWidget* buildDisplay();
     QWidget* buildButtons();
@@ -180,11 +182,19 @@ private:
     QWidget* buildSamplingPanel();
     void buildToolbar();
 
-    // Live poll (livepoll.cpp).
-    TickEnd LivePoll();
+    // Live poll (livepoll.cpp). A tick runs in steps of pollStep_: Frame sends the poll byte
+    // and reads the answer at the next step; Ping (Reconnect) pings a silent meter until bytes
+    // come back. Timer1 rests from the start of a tick to its end.
+    enum class PollPhase { Idle, Frame, Ping };
+    void sendPoll();
+    void pollStep();
+    void readFrame();
+    void endPoll();
     void showReading(const QByteArray& frame);
 
     // Link recovery (reconnect.cpp).
+    void ping();
+    void pingStep();
     bool reopenPort();
     void linkError();
     void linkDown(); // "No COM"; the first time: buttons that need the meter off, onLinkLost
@@ -201,7 +211,15 @@ private:
     Clock& clock_;
 
     bool quitOnClose_ = true;
-    bool pollBusy_ = false;
+    PollPhase pollPhase_ = PollPhase::Idle;
+    QTimer* pollStep_ = nullptr; // single-shot: the poll's answer is due, or the next ping
+    static constexpr int ReplyWaitMs = 200; // the meter's time to answer a poll byte
+    int pollAttempts_ = 0;       // failed polls in this tick
+    int pollEpoch_ = 0;          // lineEpoch_ when this tick began
+    bool firstPing_ = false;     // the next Ping step sends the first ping, and looks at nothing
+    QElapsedTimer pollTick_;     // since this tick began: Timer1 takes up its beat from it
+    QElapsedTimer pollSent_;     // since the last poll byte or ping of this tick went out
+    QElapsedTimer sinceResolve_; // since the COM number was last resolved while pinging
     bool timer1Resting_ = false; // the running poll stopped Timer1 and starts it again
     bool sequenceBusy_ = false;
     bool linkLost_ = false;   // SerialPort reported a failure since the port was opened

@@ -1,16 +1,16 @@
-// Losing and finding the meter again. A silent meter is pinged with " " every 0.2 s until
-// bytes come back; a failed line (hang-up, adapter pulled) closes the port, and the user's
-// port is opened again as soon as its device is back, so the panel recovers by itself.
+// Losing and finding the meter again. A silent meter is pinged with " " every 0.2 s, from the
+// poll's own single-shot timer, until bytes come back; a failed line (hang-up, adapter pulled)
+// closes the port, and the user's port is opened again as soon as its device is back, so the
+// panel recovers by itself.
 #include "panel/panel.h"
 
 #include "core/appstate.h"
 #include "panel/clicklabel.h"
-#include "platform/delay.h"
 #include "platform/portmap.h"
 #include "serial/commands.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 
 QString Panel::comText() const { return QStringLiteral("COM%1").arg(state_.ComPort); }
 
@@ -72,37 +72,49 @@ void Panel::setLinkButtonsEnabled(bool enabled)
         b->setEnabled(enabled);
 }
 
-bool Panel::Reconnect()
+void Panel::Reconnect()
 {
+    pollPhase_ = PollPhase::Ping;
     setLinkButtonsEnabled(false);
     LblComm->setText(QStringLiteral("No COM"));
     linkDown_ = true;
+    sinceResolve_.start();
+    // The first ping goes out as soon as the event loop runs again: after the link-lost hook,
+    // and without waiting for a message box that ending the recording may show.
+    firstPing_ = true;
+    pollStep_->start(0);
     if (onLinkLost)
         onLinkLost();
+}
 
-    QElapsedTimer sinceResolve;
-    sinceResolve.start();
-    for (;;) {
-        // The COM number may lead to another device by now: a virtual meter started again, an
-        // adapter back under another name, or a port-map entry added after the port fell back
-        // to a system port. Follow it rather than ping a device that no longer stands for it.
-        if (Comm1.isOpen() && sinceResolve.elapsed() >= ReopenIntervalMs) {
-            sinceResolve.restart();
-            if (ResolveComPort(state_.ComPort).device != Comm1.device())
-                Comm1.close();
-        }
-        if (linkLost_ || !Comm1.isOpen())
-            reopenPort();
-        // While another sequence (ID code, sampling time) has the line, its bytes are its own.
-        if (Comm1.isOpen() && !sequenceBusy_)
-            Comm1.write(QByteArray(1, Command::Poll));
-        if (Delay(0.2) == DelayResult::Closing)
-            return false;
-        // The bytes are left for the next poll, which discards them.
-        if (!sequenceBusy_ && !linkLost_ && Comm1.isOpen() && Comm1.bytesWaiting() > 0)
-            break;
+void Panel::pingStep()
+{
+    // The bytes are left for the next poll, which discards them. While another sequence (ID
+    // code, sampling time) has the line, its bytes are its own.
+    if (!firstPing_ && !sequenceBusy_ && !linkLost_ && Comm1.isOpen() && Comm1.bytesWaiting() > 0) {
+        linkUp();
+        endPoll();
+        return;
     }
+    firstPing_ = false;
+    ping();
+}
 
-    linkUp();
-    return true;
+void Panel::ping()
+{
+    // The COM number may lead to another device by now: a virtual meter started again, an
+    // adapter back under another name, or a port-map entry added after the port fell back to a
+    // system port. Follow it rather than ping a device that no longer stands for it.
+    if (Comm1.isOpen() && sinceResolve_.elapsed() >= ReopenIntervalMs) {
+        sinceResolve_.restart();
+        if (ResolveComPort(state_.ComPort).device != Comm1.device())
+            Comm1.close();
+    }
+    if (linkLost_ || !Comm1.isOpen())
+        reopenPort();
+    if (Comm1.isOpen() && !sequenceBusy_) {
+        Comm1.write(QByteArray(1, Command::Poll));
+        pollSent_.start();
+    }
+    pollStep_->start(ReplyWaitMs);
 }

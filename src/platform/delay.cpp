@@ -11,7 +11,7 @@ bool shuttingDown = false;
 std::vector<QEventLoop*> waiting; // innermost last
 } // namespace
 
-DelayResult Delay(double seconds, DelayInput input)
+DelayResult Delay(double seconds)
 {
     if (shuttingDown)
         return DelayResult::Closing;
@@ -24,7 +24,7 @@ DelayResult Delay(double seconds, DelayInput input)
     timer.start(std::max(0, static_cast<int>(seconds * 1000.0 + 0.5)));
 
     waiting.push_back(&loop);
-    loop.exec(input == DelayInput::Defer ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    loop.exec();
     waiting.erase(std::find(waiting.begin(), waiting.end(), &loop));
 
     // A nested loop also returns early when the application quits; that is a shutdown too.

@@ -7,13 +7,7 @@
 
 enum class DelayResult { Done, Closing };
 
-// Whether the user's keys and clicks are handled during the wait. A short wait that runs all
-// the time (the live poll's) defers them until it ends: a dialog opened from a click would
-// otherwise run inside the wait, and the wait could not end (nor the poll go on) until the
-// dialog closed.
-enum class DelayInput { Handle, Defer };
-
-DelayResult Delay(double seconds, DelayInput input = DelayInput::Handle);
+DelayResult Delay(double seconds);
 
 // Called when the main window closes: wakes every running Delay, and makes every later one
 // return Closing at once.

@@ -124,8 +124,8 @@ private slots:
         QVERIFY(list);
         rig.tick();
 
-        // Nothing here waits inside a timer's handler: such a handler may run within the poll's
-        // own wait, and the poll below it could then not show the new reading.
+        // The next sample is taken from a timer once the panel shows the new units, while the
+        // save dialog still runs.
         bool unitChanged = false;
         QTimer nextSample;
         connect(&nextSample, &QTimer::timeout, [&] {

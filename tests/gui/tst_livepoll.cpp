@@ -1,12 +1,19 @@
 // The live poll against the virtual meter over a real pty: how many polls a tick spends on
-// a failing meter, what a frame puts on the panel, a line that hangs up and comes back, and
-// closing the window while a poll or an ID exchange waits.
+// a failing meter, what a frame puts on the panel, a line that hangs up and comes back, a
+// dialog or a sequence started while a poll's answer is due, and closing the window while a
+// poll or an ID exchange waits.
 #include "support/panelrig.h"
+
+#include "platform/dialogs.h"
+#include "serial/commands.h"
 
 #include "panel/clicklabel.h"
 #include "panel/segmentdisplay.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -187,19 +194,146 @@ private slots:
         const QString link = rig.portMap.link(PanelRig::Com);
         QVERIFY(QFile::link(silent.devicePath(), link));
 
-        // The panel waits for the meter inside its own loop: the meter returns from a timer.
+        // The meter returns from a timer, while the panel pings the silent device.
         QString deviceWhileAway;
         bool restarted = false;
         QTimer::singleShot(3000, rig.panel.get(), [&] {
             deviceWhileAway = rig.panel->Comm1.device();
             restarted = rig.meter.start(PanelRig::Com); // replaces the link
         });
-        // Should the panel never find the meter, end its wait so that the test fails, not hangs.
-        QTimer::singleShot(9000, rig.panel.get(), [] { BeginShutdown(); });
         QTRY_VERIFY_WITH_TIMEOUT(restarted, 5000);
         QCOMPARE(deviceWhileAway, silent.devicePath());
         QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblComm->text(), QString("COM3"), 5000);
         QCOMPARE(rig.panel->Comm1.device(), rig.meter.devicePath());
+    }
+
+    // A click opens a modal dialog while a poll's answer is still due (the click comes from a
+    // timer, as the event loop hands it over). The dialog runs, and the readings go on under it:
+    // nothing of the poll waits in a handler that the dialog could hold.
+    void dialogOpenedDuringAPollKeepsTheReadingsComing()
+    {
+        PanelRig rig;
+        QtDialogs real;
+        QString answer = "not asked";
+        rig.panel->sampleLabelClick = [&] { answer = real.input(rig.panel.get(), "Seconds?", "PC Sampling", "2"); };
+        QSignalSpy shown(rig.panel.get(), &Panel::readingShown);
+        QVERIFY(rig.start());
+        rig.panel->show();
+        QVERIFY(shown.wait(3000));
+
+        bool clickedInPoll = false;
+        QTimer clicker;
+        clicker.setInterval(1);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            if (!rig.panel->pollInProgress())
+                return;
+            clicker.stop();
+            clickedInPoll = true;
+            QTest::mouseClick(rig.panel->LblSample, Qt::LeftButton);
+        });
+        // Once the dialog shows: three readings under it, then cancel (or give up after 5 s).
+        int shownAtOpen = -1;
+        QElapsedTimer open;
+        QTimer canceller;
+        canceller.setInterval(20);
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (shownAtOpen < 0) {
+                shownAtOpen = shown.count();
+                open.start();
+            }
+            if (shown.count() - shownAtOpen >= 3 || open.elapsed() > 5000) {
+                canceller.stop();
+                dialog->reject();
+            }
+        });
+        canceller.start();
+        clicker.start();
+
+        QTRY_VERIFY_WITH_TIMEOUT(answer != "not asked", 10000);
+        QVERIFY(clickedInPoll);
+        QVERIFY(answer.isEmpty()); // cancelled
+        QVERIFY2(shown.count() - shownAtOpen >= 3, "the readings stopped while the dialog was open");
+        QVERIFY(shown.wait(3000)); // and go on after it
+    }
+
+    // A sequence that takes the line just as a poll byte reaches the meter lets the meter's
+    // frame (9.4 ms at 9600 baud) come and go first: the frame does not spoil the "R" exchange,
+    // which the meter would otherwise see twice, taking the second "R" as the address.
+    void sequenceRightAfterAPollByteWaitsForTheFrame()
+    {
+        PanelRig rig;
+        QVERIFY(rig.meter.start(PanelRig::Com, true));
+        rig.meter.engine().setParameter(AddrIdCode, 42);
+        rig.state.ComPort = PanelRig::Com;
+        QSignalSpy shown(rig.panel.get(), &Panel::readingShown);
+        QVERIFY(rig.panel->Form_Load());
+        QVERIFY(shown.wait(3000));
+
+        const int polls = rig.polls();
+        bool started = false;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (rig.polls() == polls)
+                return;
+            watcher.stop();
+            started = true;
+            rig.panel->Toolbar1_ButtonClick("ID"); // the input box is cancelled
+        });
+        watcher.start();
+        QTRY_VERIFY_WITH_TIMEOUT(started, 3000);
+
+        QCOMPARE(rig.meter.engine().count('R'), 1);
+        QVERIFY(!rig.dialogs.asked.isEmpty());
+        QCOMPARE(rig.dialogs.asked.last().kind, QString("input"));
+        QCOMPARE(rig.dialogs.asked.last().detail, QString("42"));
+        QVERIFY(shown.wait(3000)); // the poll goes on
+    }
+
+    // The window closes, and is deleted at once, while the answer to a poll byte or a ping is
+    // still due: nothing of the poll may run afterwards (a step left behind would touch the
+    // deleted window, which AddressSanitizer reports).
+    void closeAndDeleteWithAnAnswerDue_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("poll byte") << false;
+        QTest::newRow("ping to a silent meter") << true;
+    }
+    void closeAndDeleteWithAnAnswerDue()
+    {
+        QFETCH(bool, silent);
+        PanelRig rig;
+        QSignalSpy shown(rig.panel.get(), &Panel::readingShown);
+        QVERIFY(rig.start());
+        QVERIFY(shown.wait(3000));
+        if (silent) {
+            rig.meter.engine().setFault(vmeter::Fault::Silent);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.panel->LblComm->text(), QString("No COM"), 3000);
+        }
+
+        // Close as soon as the meter has the next poll byte or ping.
+        const int polls = rig.polls();
+        bool closed = false, answerDue = false;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (closed || rig.polls() == polls)
+                return;
+            closed = true;
+            answerDue = rig.panel->pollInProgress();
+            rig.panel->close();
+        });
+        watcher.start();
+        QTRY_VERIFY(closed);
+        watcher.stop();
+        QVERIFY(answerDue);
+        QVERIFY(!rig.panel->pollInProgress());
+        QVERIFY(!rig.panel->Comm1.isOpen());
+        rig.panel.reset();
+        QTest::qWait(600); // longer than the answer's 0.2 s: a step left behind would run now
     }
 
     // Closing while a sequence waits in Delay: it ends at once and touches nothing.
