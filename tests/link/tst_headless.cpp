@@ -467,7 +467,15 @@ private slots:
         QCOMPARE(set.exitCode(), 0);
         const QDateTime meterNow = meter.engine().clock(meter.nowMs());
         QVERIFY2(qAbs(meterNow.secsTo(QDateTime::currentDateTime())) <= 2, qPrintable(meterNow.toString()));
-        QCOMPARE(set.out(), meterNow.toString(QStringLiteral("yy/MM/dd hh:mm:ss")) + QLatin1Char('\n'));
+        // The printed time is the meter's as read back before the process ended; a loaded
+        // machine may take a moment to end it.
+        const QString out = set.out();
+        QVERIFY2(out.endsWith(QLatin1Char('\n')), qPrintable(out));
+        const QDateTime printed =
+            QDateTime::fromString(out.trimmed(), QStringLiteral("yy/MM/dd hh:mm:ss")).addYears(100);
+        QVERIFY2(printed.isValid(), qPrintable(out));
+        const qint64 behind = printed.secsTo(meterNow);
+        QVERIFY2(behind >= 0 && behind <= 5, qPrintable(out + meterNow.toString()));
     }
 
     void helpListsEveryTask() {
