@@ -1,23 +1,37 @@
 // Radozodi Panel: the port window first; once a port is chosen, the main window opens it
 // and takes over. A port that cannot be opened ends the program with exit code 1.
 // With --headless (or --help) it runs a task from the command line instead, without windows.
+// With --listen (or --mqtt) the windows share the panel's reading as the headless serve does.
 #include "core/appstate.h"
 #include "app/program.h"
+#include "headless/commandline.h"
 #include "headless/headless.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "serial/port.h"
+#include "sharing/sharing.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
+
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    SharingOptions sharingOptions;
+    if (const QString error = ParseWindowSharing(args, sharingOptions); !error.isEmpty()) {
+        std::fprintf(stderr, "radozodi-panel: %s\n", qPrintable(error));
+        return static_cast<int>(ExitCode::Usage);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Radozodi Panel"));
@@ -27,6 +41,7 @@ int main(int argc, char* argv[])
 
     QPointer<Port> port = new Port(state);
     std::unique_ptr<Program> program;
+    std::unique_ptr<Sharing> sharing;
 
     QObject::connect(port, &Port::portChosen, &app, [&] {
         if (program)
@@ -40,11 +55,32 @@ int main(int argc, char* argv[])
         }
         port->close();
         port->deleteLater();
+        if (sharingOptions.any()) {
+            // The panel hands over each reading it shows; the sharing only reads it.
+            sharing = std::make_unique<Sharing>(clock, state.ComPort);
+            QString error;
+            if (!sharing->start(sharingOptions, &error)) {
+                sharing.reset();
+                std::fprintf(stderr, "radozodi-panel: the live reading cannot be shared: %s\n", qPrintable(error));
+                // Shown once this handler has returned, on the main window, which outlives it.
+                QTimer::singleShot(0, &program->panel(), [&, error] {
+                    static_cast<Dialogs&>(dialogs).message(&program->panel(),
+                                                            QStringLiteral("The live reading cannot be shared: ") + error);
+                });
+                return;
+            }
+            sharing->hub().setRecordingSource([&state] { return std::pair{state.Recording, state.RecCount}; });
+            QObject::connect(&program->panel(), &Panel::readingShown, &sharing->hub(),
+                             [&] { sharing->hub().readingTaken(state.CurrentReading); });
+            if (!sharing->url().isEmpty())
+                std::fprintf(stderr, "radozodi-panel: the live reading is at %s\n", qPrintable(sharing->url()));
+        }
     });
     port->show();
 
     const int code = app.exec();
     // Every handler has returned by now: the windows can go.
+    sharing.reset();
     program.reset();
     delete port.data();
     return code;

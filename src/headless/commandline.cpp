@@ -25,7 +25,7 @@ struct Command {
 };
 constexpr Command Commands[] = {
     {"record", Task::Record},         {"logger", Task::Logger}, {"id", Task::IdCode},
-    {"sampling", Task::SamplingTime}, {"clock", Task::Clock},
+    {"sampling", Task::SamplingTime}, {"clock", Task::Clock},   {"serve", Task::Serve},
 };
 
 ParsedCommandLine Error(const QString& text) {
@@ -52,8 +52,15 @@ bool WantsCommandLine(const QStringList& args) {
     return false;
 }
 
-ParsedCommandLine ParseCommandLine(const QStringList& args) {
+QString ParseWindowSharing(const QStringList& args, SharingOptions& options) {
+    QStringList rest = args;
+    return TakeSharingOptions(rest, options);
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& allArgs) {
     CommandLine line;
+    QStringList args = allArgs;
+    const QString sharingError = TakeSharingOptions(args, line.sharing);
     bool headless = false;
     bool taskGiven = false;
     QStringList positional;
@@ -174,7 +181,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
                 }
             if (!known)
                 return Error(QStringLiteral(
-                                 "unknown task \"%1\"; the tasks are record, logger, id, sampling and clock")
+                                 "unknown task \"%1\"; the tasks are record, logger, id, sampling, clock and serve")
                                  .arg(a));
             taskGiven = true;
             continue;
@@ -185,7 +192,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
     if (!headless)
         return Error(QStringLiteral("the tasks without windows need --headless first"));
     if (!taskGiven)
-        return Error(QStringLiteral("--headless needs a task: record, logger, id, sampling or clock"));
+        return Error(QStringLiteral("--headless needs a task: record, logger, id, sampling, clock or serve"));
+    if (!sharingError.isEmpty())
+        return Error(sharingError);
+    const bool shares = line.task == Task::Serve || line.task == Task::Record;
+    if (!shares && (line.sharing.any() || !line.sharing.tokenFile.isEmpty()))
+        return Error(QStringLiteral("the sharing options go with serve and record only"));
+    if (line.task == Task::Serve && !line.sharing.listen)
+        line.sharing.listen = ListenAddress{QHostAddress(QHostAddress::LocalHost), DefaultHttpPort};
 
     // Options that do not belong to the task are mistakes, not something to ignore.
     auto refuse = [&](Opt o, const char* name) -> std::optional<ParsedCommandLine> {
@@ -222,6 +236,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
             return Error(QStringLiteral("--set needs a value"));
         if (line.task == Task::SamplingTime && line.value && (*line.value < 3 || *line.value > 255))
             return Error(QStringLiteral("the sampling time takes 3 to 255 seconds, not %1").arg(*line.value));
+        break;
+    case Task::Serve:
+        if (!positional.isEmpty())
+            return Error(QStringLiteral("unexpected argument \"%1\"").arg(positional.first()));
+        if (seen.contains(Opt::Set))
+            return Error(QStringLiteral("--set does not go with this task"));
         break;
     case Task::Clock:
         if (!positional.isEmpty())
@@ -265,6 +285,11 @@ QString HelpText() {
         "      --set S        write the sampling time S (3 to 255)\n"
         "  clock          print the meter's clock (yy/mm/dd hh:mm:ss)\n"
         "      --set          set the meter's clock to the PC's clock\n"
+        "  serve          poll the meter as the main window does and share every reading over\n"
+        "                 HTTP (and MQTT with --mqtt) until Ctrl+C or SIGTERM; a meter that\n"
+        "                 stops answering shows as link down and is waited for\n"
+        "\n")
+        + SharingHelpText() + QStringLiteral(
         "\n"
         "Options for every task:\n"
         "  --com N        the meter's COM number, 1 to 16, as 3 or COM3 (default 1)\n"
@@ -274,7 +299,8 @@ QString HelpText() {
         "Values go to standard output, messages to standard error.\n"
         "Exit status: 0 done; 1 the meter broke off an exchange; 2 a bad argument;\n"
         "3 the COM port cannot be opened; 4 no meter answers; 5 a file cannot be written;\n"
-        "6 the meter is logging (RECORD), so its logger and clock are left alone.\n"
+        "6 the meter is logging (RECORD), so its logger and clock are left alone; 7 the sharing\n"
+        "cannot start (the listen address is taken, a token or password file cannot be read).\n"
         "\n"
         "COM numbers: an entry comN in $XDG_RUNTIME_DIR/radozodi/ports/ (a link to the device)\n"
         "wins; otherwise COM n is the n-th serial port, USB adapters first.\n");

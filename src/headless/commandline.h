@@ -4,6 +4,8 @@
 // parameters. Parsing is pure, so every argument error is tested without a meter.
 #pragma once
 
+#include "sharing/sharingoptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +20,10 @@ enum class ExitCode {
     NoMeter = 4,   // nothing answers on the port
     File = 5,      // a file or folder cannot be written (full disk, no permission, ...)
     MeterBusy = 6, // the meter is logging (RECORD): its logger and clock are left alone
+    Sharing = 7,   // the sharing cannot start: the listen address is taken, a secret file unreadable
 };
 
-enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock };
+enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock, Serve };
 
 struct CommandLine {
     Task task = Task::Help;
@@ -32,6 +35,7 @@ struct CommandLine {
     bool overwrite = false;   // record, logger: replace existing files
     std::optional<int> value; // id, sampling: the value to write
     bool setClock = false;    // clock: set the meter's clock to the PC's
+    SharingOptions sharing;   // serve, record: the HTTP listener and the MQTT broker
 };
 
 struct ParsedCommandLine {
@@ -45,6 +49,10 @@ bool WantsCommandLine(const QStringList& args);
 
 // Parses the arguments after the program's name.
 ParsedCommandLine ParseCommandLine(const QStringList& args);
+
+// The sharing options of the windowed program (--listen and the rest, as for serve); every
+// other argument is left to the windows. An error text, empty when all is well.
+QString ParseWindowSharing(const QStringList& args, SharingOptions& options);
 
 // A COM number as "3" or "COM3" (any case), 1..16.
 std::optional<int> ParseComPort(const QString& text);

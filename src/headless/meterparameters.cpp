@@ -96,6 +96,7 @@ ExitCode MeterParameters::run() {
         return line_.task == Task::Logger ? ReadOutLogger(session) : ReadOrSetClock(session);
     }
     case Task::Record:
+    case Task::Serve:
     case Task::Help:
     case Task::Version:
         break;

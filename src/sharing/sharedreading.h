@@ -13,6 +13,7 @@ struct SharedReading {
     Reading reading;        // the last decoded reading (kept while the link is down)
     QDateTime time;         // when it was decoded, in the PC's zone; invalid before the first
     bool linkUp = false;    // the meter answers the poll
+    qint64 readings = 0;    // readings decoded so far: a new one when this grows
     qint64 polls = 0;       // polls sent to the meter
     qint64 failedPolls = 0; // polls that brought no live frame
     bool recording = false; // a recording runs
