@@ -5,13 +5,13 @@
 
 #include <unistd.h>
 
-ConnectionGuard::ConnectionGuard(QObject* parent) : QTcpServer(parent)
+ConnectionGuard::ConnectionGuard(const HttpLimits& limits, QObject* parent) : QTcpServer(parent), limits_(limits)
 {
 }
 
 void ConnectionGuard::incomingConnection(qintptr descriptor)
 {
-    if (connections_.size() >= MaxConnections && !evictOldestWaiting()) {
+    if (connections_.size() >= limits_.maxConnections && !evictOldestWaiting()) {
         ::close(static_cast<int>(descriptor)); // every place holds a live stream
         return;
     }
@@ -26,7 +26,7 @@ void ConnectionGuard::incomingConnection(qintptr descriptor)
     c.deadline = new QTimer(socket);
     c.deadline->setSingleShot(true);
     c.deadline->callOnTimeout(socket, &QTcpSocket::abort);
-    c.deadline->start(RequestTimeoutMs);
+    c.deadline->start(limits_.requestTimeoutMs);
     // Connected before the HTTP server's own reader, so this sees every byte first.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -45,7 +45,7 @@ void ConnectionGuard::onReadyRead(QTcpSocket* socket)
     }
     // The HTTP server reads all that is waiting at each signal, so what waits now is new.
     it->received += socket->bytesAvailable();
-    if (it->received > MaxRequestBytes)
+    if (it->received > limits_.maxRequestBytes)
         refuse(socket, "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
@@ -69,13 +69,13 @@ void ConnectionGuard::requestAnswered(QTcpSocket* socket)
     if (it == connections_.end() || it->streaming)
         return;
     it->received = socket->bytesAvailable(); // a pipelined request that is already here
-    it->deadline->start(RequestTimeoutMs);
+    it->deadline->start(limits_.requestTimeoutMs);
 }
 
 bool ConnectionGuard::startStream(QTcpSocket* socket)
 {
     auto it = connections_.find(socket);
-    if (it == connections_.end() || streams_ >= MaxStreams)
+    if (it == connections_.end() || streams_ >= limits_.maxStreams)
         return false;
     it->streaming = true;
     it->deadline->stop();

@@ -1,14 +1,15 @@
 // The HTTP server's listening socket with the limits that keep bad clients cheap:
-//  - at most MaxConnections open connections; at the limit a new connection takes the place
+//  - at most maxConnections open connections; at the limit a new connection takes the place
 //    of the oldest one that is waiting for a request (a live stream is never displaced), and
 //    is closed at once when every place holds a stream;
-//  - at most MaxRequestBytes of request (line, headers and body) before the answer: more is
+//  - at most maxRequestBytes of request (line, headers and body) before the answer: more is
 //    answered with 431 and the connection is closed;
-//  - RequestTimeoutMs for a whole request, counted from the connection's opening or from the
+//  - requestTimeoutMs for a whole request, counted from the connection's opening or from the
 //    previous answer, whatever the client sends meanwhile: a silent or trickling client is
 //    closed then;
-//  - at most MaxStreams push streams; a stream whose client leaves MaxUnsentBytes unread is
+//  - at most maxStreams push streams; a stream whose client leaves maxUnsentBytes unread is
 //    closed (see HttpSharing).
+// The limits are HttpLimits' defaults (tests make them small).
 // Nothing is counted per address: when a flood ends, the next good client is served at once.
 #pragma once
 
@@ -19,16 +20,19 @@
 class QTcpSocket;
 class QTimer;
 
+struct HttpLimits {
+    int maxConnections = 256;
+    int maxStreams = 128;
+    qint64 maxRequestBytes = 16 * 1024;
+    int requestTimeoutMs = 10000;
+    qint64 maxUnsentBytes = 64 * 1024;
+};
+
 class ConnectionGuard : public QTcpServer {
     Q_OBJECT
 public:
-    static constexpr int MaxConnections = 256;
-    static constexpr int MaxStreams = 128;
-    static constexpr qint64 MaxRequestBytes = 16 * 1024;
-    static constexpr int RequestTimeoutMs = 10000;
-    static constexpr qint64 MaxUnsentBytes = 64 * 1024;
-
-    explicit ConnectionGuard(QObject* parent = nullptr);
+    explicit ConnectionGuard(const HttpLimits& limits, QObject* parent = nullptr);
+    const HttpLimits& limits() const { return limits_; }
 
     // The HTTP server that parses the requests: its readers are cut off a connection that
     // has become a stream or was refused.
@@ -60,6 +64,7 @@ private:
     void forget(QTcpSocket* socket);
     bool evictOldestWaiting();
 
+    HttpLimits limits_;
     QHash<QTcpSocket*, Connection> connections_;
     int streams_ = 0;
     QObject* http_ = nullptr;

@@ -40,8 +40,8 @@ QByteArray Head(int status, const char* reason, const QByteArray& type, qint64 l
 
 } // namespace
 
-HttpSharing::HttpSharing(QByteArray token, QObject* parent)
-    : QAbstractHttpServer(parent), token_(std::move(token)), guard_(new ConnectionGuard(this)),
+HttpSharing::HttpSharing(QByteArray token, const HttpLimits& limits, QObject* parent)
+    : QAbstractHttpServer(parent), token_(std::move(token)), guard_(new ConnectionGuard(limits, this)),
       keepAlive_(new QTimer(this))
 {
     LoadPageResource();
@@ -96,7 +96,7 @@ void HttpSharing::push(const QByteArray& bytes)
             continue;
         }
         // A client that does not read its stream loses it, rather than making it pile up here.
-        if (s->bytesToWrite() > ConnectionGuard::MaxUnsentBytes) {
+        if (s->bytesToWrite() > guard_->limits().maxUnsentBytes) {
             streams_.removeAt(i);
             s->abort();
             continue;
@@ -150,7 +150,11 @@ bool HttpSharing::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     if (reading)
         answer(200, "OK", "application/json", latestJson_ + '\n');
     else if (metrics)
-        answer(200, "OK", "text/plain; version=0.0.4; charset=utf-8", MetricsText(latest_));
+        answer(200, "OK", "text/plain; version=0.0.4; charset=utf-8",
+               MetricsText(latest_)
+                   + "# HELP radozodi_http_streams Pages and other clients following the push stream.\n"
+                     "# TYPE radozodi_http_streams gauge\nradozodi_http_streams "
+                   + QByteArray::number(guard_->streamCount()) + '\n');
     else if (head)
         answer(200, "OK", "text/event-stream", QByteArray());
     else

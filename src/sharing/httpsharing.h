@@ -10,13 +10,13 @@
 #pragma once
 
 #include "sharing/access.h"
+#include "sharing/connectionguard.h"
 #include "sharing/sharedreading.h"
 
 #include <QAbstractHttpServer>
 #include <QList>
 #include <QPointer>
 
-class ConnectionGuard;
 class QTcpSocket;
 class QTimer;
 
@@ -24,7 +24,7 @@ class HttpSharing : public QAbstractHttpServer {
     Q_OBJECT
 public:
     // An empty token: no authorization asked (loopback listeners only).
-    HttpSharing(QByteArray token, QObject* parent = nullptr);
+    explicit HttpSharing(QByteArray token, const HttpLimits& limits = {}, QObject* parent = nullptr);
     ~HttpSharing() override;
 
     // Listens; false with the reason in *error.
