@@ -87,6 +87,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& allArgs) {
         return {v, QString()};
     }
 
+    if (!sharingError.isEmpty())
+        return Error(sharingError);
+
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--headless")) {
@@ -193,8 +196,6 @@ ParsedCommandLine ParseCommandLine(const QStringList& allArgs) {
         return Error(QStringLiteral("the tasks without windows need --headless first"));
     if (!taskGiven)
         return Error(QStringLiteral("--headless needs a task: record, logger, id, sampling, clock or serve"));
-    if (!sharingError.isEmpty())
-        return Error(sharingError);
     const bool shares = line.task == Task::Serve || line.task == Task::Record;
     if (!shares && (line.sharing.any() || !line.sharing.tokenFile.isEmpty()))
         return Error(QStringLiteral("the sharing options go with serve and record only"));
