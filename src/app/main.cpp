@@ -4,13 +4,13 @@
 // With --listen (or --mqtt) the windows share the panel's reading as the headless serve does.
 #include "core/appstate.h"
 #include "app/program.h"
+#include "app/windowsharing.h"
 #include "headless/commandline.h"
 #include "headless/headless.h"
 #include "panel/panel.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "serial/port.h"
-#include "sharing/sharing.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -56,22 +56,17 @@ int main(int argc, char* argv[])
         port->close();
         port->deleteLater();
         if (sharingOptions.any()) {
-            // The panel hands over each reading it shows; the sharing only reads it.
-            sharing = std::make_unique<Sharing>(clock, state.ComPort);
             QString error;
-            if (!sharing->start(sharingOptions, &error)) {
-                sharing.reset();
+            sharing = ShareThePanel(sharingOptions, program->panel(), state, clock, &error);
+            if (!sharing) {
                 std::fprintf(stderr, "radozodi-panel: the live reading cannot be shared: %s\n", qPrintable(error));
                 // Shown once this handler has returned, on the main window, which outlives it.
                 QTimer::singleShot(0, &program->panel(), [&, error] {
                     static_cast<Dialogs&>(dialogs).message(&program->panel(),
-                                                            QStringLiteral("The live reading cannot be shared: ") + error);
+                                                           QStringLiteral("The live reading cannot be shared: ") + error);
                 });
                 return;
             }
-            sharing->hub().setRecordingSource([&state] { return std::pair{state.Recording, state.RecCount}; });
-            QObject::connect(&program->panel(), &Panel::readingShown, &sharing->hub(),
-                             [&] { sharing->hub().readingTaken(state.CurrentReading); });
             if (!sharing->url().isEmpty())
                 std::fprintf(stderr, "radozodi-panel: the live reading is at %s\n", qPrintable(sharing->url()));
         }
