@@ -20,6 +20,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -416,6 +420,46 @@ private slots:
         const Reply r = Exchange(serve.port, Get("/api/reading"), 3000);
         QCOMPARE(r.status, 200);
         QVERIFY(serve.running());
+    }
+
+    // Run as a service: READY=1 once it serves, WATCHDOG=1 while it runs, STOPPING=1 at the end.
+    // A listen address that is taken ends the run with its own exit status.
+    void serviceManagerAndTakenAddress()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("notify"));
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        QByteArray said;
+        auto receive = [&] {
+            char buffer[256];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                said += QByteArray(buffer, n) + '\n';
+            return said;
+        };
+        qputenv("NOTIFY_SOCKET", path);
+        qputenv("WATCHDOG_USEC", "1000000");
+        Program serve({"serve", "--com", QString::number(Com), "--listen", "127.0.0.1:0"});
+        qunsetenv("NOTIFY_SOCKET");
+        qunsetenv("WATCHDOG_USEC");
+        QVERIFY2(serve.waitForListener(), serve.err.constData());
+        QVERIFY(WaitFor([&] { return receive().contains("READY=1\n"); }, 10000));
+        QVERIFY(WaitFor([&] { return receive().count("WATCHDOG=1\n") >= 2; }, 10000));
+
+        Program second({"serve", "--com", QString::number(Com), "--listen", QStringLiteral("127.0.0.1:%1").arg(serve.port)});
+        QVERIFY(WaitFor([&] { return !second.running(); }, 20000));
+        second.read();
+        QCOMPARE(second.process.exitCode(), 7);
+        QVERIFY2(second.err.contains("cannot listen"), second.err.constData());
+
+        serve.stop(SIGTERM);
+        QCOMPARE(serve.process.exitCode(), 0);
+        QVERIFY(WaitFor([&] { return receive().contains("STOPPING=1\n"); }, 5000));
+        ::close(fd);
     }
 
     // A listener reachable from the network needs a token; with one, the reading needs it too.
