@@ -119,7 +119,7 @@ QString TakeSharingOptions(QStringList& args, SharingOptions& options)
 QString SharingHelpText()
 {
     return QStringLiteral(
-        "Sharing the live reading (serve, record; --listen also for the windows):\n"
+        "Sharing the live reading (serve and record; the windows take them too):\n"
         "  --listen HOST:PORT   the HTTP server: the live page at /, /api/reading (JSON),\n"
         "                       /api/events (push) and /metrics (Prometheus). serve listens on\n"
         "                       127.0.0.1:%1 unless told otherwise. An address other than\n"
