@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 
 #include <memory>
-
 #include <utility>
 
 namespace {
