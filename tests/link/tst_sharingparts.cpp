@@ -117,11 +117,15 @@ struct Program : Child {
 struct Broker : Child {
     quint16 port;
     QTemporaryDir dir;
-    explicit Broker(quint16 p) : Child(QString(), {}), port(p)
+    // passwords: a mosquitto password file, or empty for anonymous clients.
+    explicit Broker(quint16 p, const QString& passwords = {}) : Child(QString(), {}), port(p)
     {
         QFile conf(dir.filePath(QStringLiteral("broker.conf")));
-        if (conf.open(QIODevice::WriteOnly))
-            conf.write("listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous true\npersistence false\n");
+        if (conf.open(QIODevice::WriteOnly)) {
+            conf.write("listener " + QByteArray::number(port) + " 127.0.0.1\npersistence false\n");
+            conf.write(passwords.isEmpty() ? QByteArray("allow_anonymous true\n")
+                                           : "allow_anonymous false\npassword_file " + QFile::encodeName(passwords) + '\n');
+        }
         conf.close();
         process.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), conf.fileName()});
     }
@@ -139,10 +143,11 @@ struct Broker : Child {
 
 // mosquitto_sub printing "topic payload" lines.
 struct Subscriber : Child {
-    Subscriber(quint16 port, const QString& topic)
+    Subscriber(quint16 port, const QString& topic, const QStringList& login = {})
         : Child(QStringLiteral("mosquitto_sub"),
-                {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
-                 QStringLiteral("-v"), QStringLiteral("-t"), topic})
+                QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                            QStringLiteral("-v"), QStringLiteral("-t"), topic}
+                    + login)
     {
     }
     bool waitForLine(const QByteArray& part, int ms = 15000)
@@ -349,6 +354,50 @@ private slots:
         QVERIFY2(sub->waitForLine("/availability offline"), sub->out.constData());
         Subscriber late(port, QStringLiteral("plant/+/+/availability"));
         QVERIFY2(late.waitForLine("availability offline"), late.out.constData()); // retained
+    }
+
+    // A broker that wants a login: the password comes from its file; a wrong one is refused by
+    // the broker and tried again later, while the poll goes on.
+    void mqttLogin()
+    {
+        if (!Installed("mosquitto") || !Installed("mosquitto_passwd") || !Installed("mosquitto_sub"))
+            QSKIP("mosquitto and its clients are not installed; make test installs them");
+        QTemporaryDir dir;
+        // A broker started as root reads its files as the user "mosquitto".
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ExeGroup));
+        const QString passwords = dir.filePath("passwords");
+        QCOMPARE(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "meter", "right horse"}), 0);
+        QCOMPARE(QProcess::execute("mosquitto_passwd", {"-b", passwords, "reader", "reader-pw"}), 0);
+        QVERIFY(QFile::setPermissions(passwords, QFile::permissions(passwords) | QFile::ReadOther));
+        QFile right(dir.filePath("right")), wrong(dir.filePath("wrong"));
+        QVERIFY(right.open(QIODevice::WriteOnly) && wrong.open(QIODevice::WriteOnly));
+        right.write("right horse\n");
+        wrong.write("wrong horse\n");
+        right.close();
+        wrong.close();
+
+        const quint16 port = FreePort();
+        Broker broker(port, passwords);
+        QVERIFY(broker.waitUntilListening());
+        Subscriber sub(port, QStringLiteral("radozodi/#"), {"-u", "reader", "-P", "reader-pw"});
+        QTest::qWait(300);
+        const QString mqtt = QStringLiteral("127.0.0.1:%1").arg(port);
+
+        Program refused({"serve", "--com", QString::number(Com), "--listen", "127.0.0.1:0", "--mqtt", mqtt,
+                         "--mqtt-user", "meter", "--mqtt-password-file", wrong.fileName()});
+        QVERIFY2(refused.waitForListener(), refused.err.constData());
+        QVERIFY(WaitFor([&] { return refused.reading().value("text").toString() == "12.34"; }, 10000));
+        QTest::qWait(1500);
+        sub.read();
+        QVERIFY2(!sub.out.contains("/state"), sub.out.constData());
+        refused.stop(SIGTERM);
+
+        Program serve({"serve", "--com", QString::number(Com), "--listen", "127.0.0.1:0", "--mqtt", mqtt,
+                       "--mqtt-user", "meter", "--mqtt-password-file", right.fileName()});
+        QVERIFY2(serve.waitForListener(), serve.err.constData());
+        QVERIFY2(sub.waitForLine("/state {\"flags\":[],\"link\":\"up\",\"text\":\"12.34\""), sub.out.constData());
+        serve.read();
+        QVERIFY(!serve.err.contains("horse")); // the password is never said
     }
 
     // The page in a real browser follows the meter without a reload: it shows the new reading,
