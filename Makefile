@@ -3,7 +3,9 @@
 
 PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev \
             poppler-utils locales xauth xvfb fonts-liberation2 \
-            appstream desktop-file-utils libx11-dev libxtst-dev libxfixes-dev
+            appstream desktop-file-utils libx11-dev libxtst-dev libxfixes-dev \
+            qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev \
+            mosquitto mosquitto-clients prometheus chromium
 BUILD       ?= build
 TEST_BUILD  ?= build-asan
 JOBS        ?= $(shell nproc)

@@ -9,6 +9,8 @@ install(FILES data/${RADOZODI_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES data/${RADOZODI_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/icons/${RADOZODI_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# One instance of the sharing service per COM number: radozodi-serve@3.service.
+install(FILES data/radozodi-serve@.service DESTINATION lib/systemd/system)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES data/icons/${RADOZODI_APP_ID}-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -24,7 +26,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Shows the live reading of a Radozodi clamp-on power meter connected over RS-232, records\n"
     "it to data files, shows, saves and prints lists of readings, reads the meter's data\n"
     "logger and sets its clock, ID code and sampling time. It also records and reads out the\n"
-    "logger from the command line, without a screen (radozodi-panel --headless).\n"
+    "logger from the command line, without a screen (radozodi-panel --headless), and shares the\n"
+    "live reading as a web page, Prometheus metrics and MQTT messages (a systemd service).\n"
     "Includes radozodi-vmeter, a virtual meter on a pseudo-terminal for trying it out.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -33,7 +36,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # radozodi-panel_7.2_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Qt 6 runtime libraries and the platform plugins that show the windows.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libc6 (>= 2.35), libstdc++6 (>= 11), libgcc-s1 (>= 3.0)")
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libqt6network6 (>= 6.4), libqt6httpserver6 (>= 6.4), libqt6websockets6 (>= 6.4), libmosquitto1 (>= 2.0), libc6 (>= 2.35), libstdc++6 (>= 11), libgcc-s1 (>= 3.0)")
 # The charts are drawn in a serif face with the metrics of Times; the icons go in hicolor.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, hicolor-icon-theme")
 set(CPACK_STRIP_FILES ON)

@@ -26,8 +26,8 @@ struct Command {
 };
 constexpr Command Commands[] = {
     {"record", Task::Record},         {"logger", Task::Logger}, {"id", Task::IdCode},
-    {"sampling", Task::SamplingTime}, {"clock", Task::Clock},   {"stats", Task::Stats},
-    {"export", Task::Export},
+    {"sampling", Task::SamplingTime}, {"clock", Task::Clock},   {"serve", Task::Serve},
+    {"stats", Task::Stats},           {"export", Task::Export},
 };
 
 // A limit for the spells: a decimal number with "." whatever the locale.
@@ -66,8 +66,15 @@ bool WantsCommandLine(const QStringList& args) {
     return false;
 }
 
-ParsedCommandLine ParseCommandLine(const QStringList& args) {
+QString ParseWindowSharing(const QStringList& args, SharingOptions& options) {
+    QStringList rest = args;
+    return TakeSharingOptions(rest, options);
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& allArgs) {
     CommandLine line;
+    QStringList args = allArgs;
+    const QString sharingError = TakeSharingOptions(args, line.sharing);
     bool headless = false;
     bool taskGiven = false;
     QStringList positional;
@@ -94,6 +101,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
         v.task = Task::Version;
         return {v, QString()};
     }
+
+    if (!sharingError.isEmpty())
+        return Error(sharingError);
 
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -202,7 +212,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
                 }
             if (!known)
                 return Error(QStringLiteral("unknown task \"%1\"; the tasks are record, logger, id, sampling, "
-                                            "clock, stats and export")
+                                            "clock, serve, stats and export")
                                  .arg(a));
             taskGiven = true;
             continue;
@@ -214,7 +224,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
         return Error(QStringLiteral("the tasks without windows need --headless first"));
     if (!taskGiven)
         return Error(
-            QStringLiteral("--headless needs a task: record, logger, id, sampling, clock, stats or export"));
+            QStringLiteral("--headless needs a task: record, logger, id, sampling, clock, serve, stats or export"));
+    const bool shares = line.task == Task::Serve || line.task == Task::Record;
+    if (!shares && (line.sharing.any() || !line.sharing.tokenFile.isEmpty()))
+        return Error(QStringLiteral("the sharing options go with serve and record only"));
+    if (line.task == Task::Serve && !line.sharing.listen)
+        line.sharing.listen = ListenAddress{QHostAddress(QHostAddress::LocalHost), DefaultHttpPort};
 
     // Options that do not belong to the task are mistakes, not something to ignore.
     auto refuse = [&](Opt o, const char* name) -> std::optional<ParsedCommandLine> {
@@ -262,6 +277,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& args) {
             return Error(QStringLiteral("--set needs a value"));
         if (line.task == Task::SamplingTime && line.value && (*line.value < 3 || *line.value > 255))
             return Error(QStringLiteral("the sampling time takes 3 to 255 seconds, not %1").arg(*line.value));
+        break;
+    case Task::Serve:
+        if (!positional.isEmpty())
+            return Error(QStringLiteral("unexpected argument \"%1\"").arg(positional.first()));
+        if (seen.contains(Opt::Set))
+            return Error(QStringLiteral("--set does not go with this task"));
         break;
     case Task::Clock:
         if (!positional.isEmpty())
@@ -316,6 +337,9 @@ QString HelpText() {
         "      --set S        write the sampling time S (3 to 255)\n"
         "  clock          print the meter's clock (yy/mm/dd hh:mm:ss)\n"
         "      --set          set the meter's clock to the PC's clock\n"
+        "  serve          poll the meter as the main window does and share every reading over\n"
+        "                 HTTP (and MQTT with --mqtt) until Ctrl+C or SIGTERM; a meter that\n"
+        "                 stops answering shows as link down and is waited for\n"
         "  stats FILE...  print the figures of a data file, or of a recording and its\n"
         "                 continuation files given in order: records, start and end, per value\n"
         "                 count, minimum, maximum and mean, the energy of a kW or kVA file, and\n"
@@ -329,6 +353,8 @@ QString HelpText() {
         "                 write the records as CSV: number, local time with offset, the two\n"
         "                 values (\".\" decimal point), and texts such as OL in a last column\n"
         "      --overwrite    replace OUT.csv if it exists\n"
+        "\n")
+        + SharingHelpText() + QStringLiteral(
         "\n"
         "Options for every task:\n"
         "  --com N        the meter's COM number, 1 to 16, as 3 or COM3 (default 1);\n"
@@ -341,7 +367,8 @@ QString HelpText() {
         "Exit status: 0 done; 1 the meter broke off an exchange; 2 a bad argument, or a\n"
         "file to analyse that cannot be read or is not a data file;\n"
         "3 the COM port cannot be opened; 4 no meter answers; 5 a file cannot be written;\n"
-        "6 the meter is logging (RECORD), so its logger and clock are left alone.\n"
+        "6 the meter is logging (RECORD), so its logger and clock are left alone; 7 the sharing\n"
+        "cannot start (the listen address is taken, a token or password file cannot be read).\n"
         "\n"
         "COM numbers: an entry comN in $XDG_RUNTIME_DIR/radozodi/ports/ (a link to the device)\n"
         "wins; otherwise COM n is the n-th serial port, USB adapters first.\n");

@@ -1,8 +1,11 @@
 // The command line of radozodi-panel: without arguments the program opens its windows;
 // with --headless it runs one task against the meter without any window or display:
 // recording to a data file, reading out the logger, printing and setting the meter's
-// parameters, and the figures and CSV export of recorded files. Parsing is pure, so every argument error is tested without a meter.
+// parameters, sharing the live reading, and the figures and CSV export of recorded files.
+// Parsing is pure, so every argument error is tested without a meter.
 #pragma once
+
+#include "sharing/sharingoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,9 +21,10 @@ enum class ExitCode {
     NoMeter = 4,   // nothing answers on the port
     File = 5,      // a file or folder cannot be written (full disk, no permission, ...)
     MeterBusy = 6, // the meter is logging (RECORD): its logger and clock are left alone
+    Sharing = 7,   // the sharing cannot start: the listen address is taken, a secret file unreadable
 };
 
-enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock, Stats, Export };
+enum class Task { Help, Version, Record, Logger, IdCode, SamplingTime, Clock, Stats, Export, Serve };
 
 struct CommandLine {
     Task task = Task::Help;
@@ -37,6 +41,7 @@ struct CommandLine {
     std::optional<double> above;  // stats: the spells above this value
     std::optional<double> below;  // stats: the spells below this value
     bool json = false;            // stats: one JSON object instead of text
+    SharingOptions sharing;   // serve, record: the HTTP listener and the MQTT broker
 };
 
 struct ParsedCommandLine {
@@ -50,6 +55,10 @@ bool WantsCommandLine(const QStringList& args);
 
 // Parses the arguments after the program's name.
 ParsedCommandLine ParseCommandLine(const QStringList& args);
+
+// The sharing options of the windowed program (--listen and the rest, as for serve); every
+// other argument is left to the windows. An error text, empty when all is well.
+QString ParseWindowSharing(const QStringList& args, SharingOptions& options);
 
 // A COM number as "3" or "COM3" (any case), 1..16.
 std::optional<int> ParseComPort(const QString& text);

@@ -4,6 +4,7 @@
 #include "headless/commandline.h"
 #include "headless/console.h"
 #include "headless/headlessrecording.h"
+#include "headless/headlessserve.h"
 #include "headless/meterparameters.h"
 #include "platform/clock.h"
 #include "platform/delay.h"
@@ -99,6 +100,8 @@ int RunCommandLine(int argc, char** argv) {
     ExitCode code;
     if (line.task == Task::Record)
         code = HeadlessRecording(line, clock, console).run();
+    else if (line.task == Task::Serve)
+        code = HeadlessServe(line, clock, console).run();
     else
         code = MeterParameters(line, clock, console).run();
     return static_cast<int>(code);

@@ -2,12 +2,15 @@
 
 #include "core/appstate.h"
 #include "headless/consoledialogs.h"
+#include "headless/headlessserve.h"
 #include "headless/meterlink.h"
 #include "platform/delay.h"
 #include "recording/recorder.h"
+#include "sharing/sharing.h"
 
 #include <QElapsedTimer>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -26,8 +29,22 @@ ExitCode HeadlessRecording::run() {
     AppState state;
     state.ComPort = line_.comPort;
     state.SampleInterval = line_.interval;
+    // The sharing starts first, so that a taken address or an unreadable token ends the run
+    // before anything is written. It only reads what the recording does.
+    std::unique_ptr<Sharing> sharing;
+    if (line_.sharing.any()) {
+        sharing = std::make_unique<Sharing>(clock_, line_.comPort);
+        QString error;
+        if (!sharing->start(line_.sharing, &error)) {
+            console_.err(error);
+            return ExitCode::Sharing;
+        }
+        sharing->hub().setRecordingSource([&state] { return std::pair{state.Recording, state.RecCount}; });
+    }
     if (const std::optional<ExitCode> end = StartMeter(link, state.CurrentReading, firstBound_, console_))
         return *end; // a stop before the first reading ends the run quietly
+    if (sharing)
+        AnnounceSharing(console_, line_.comPort, sharing->url(), line_.sharing, sharing->meterName());
 
     ConsoleDialogs dialogs(console_);
     dialogs.setSaveAnswer(line_.path, line_.overwrite);
@@ -54,6 +71,8 @@ ExitCode HeadlessRecording::run() {
         if (p == MeterLink::Poll::Closing)
             break;
         if (p != MeterLink::Poll::Frame) {
+            if (sharing)
+                sharing->hub().linkLost(link.polls(), link.failedPolls());
             console_.err(
                 QStringLiteral("COM%1: the meter does not answer; waiting for it").arg(line_.comPort));
             if (!link.waitForMeter())
@@ -66,6 +85,8 @@ ExitCode HeadlessRecording::run() {
 
         const int errorsBefore = dialogs.errors();
         recorder.Timer2_Timer();
+        if (sharing)
+            sharing->hub().readingTaken(state.CurrentReading, link.polls(), link.failedPolls());
         if (!state.Recording) {
             if (dialogs.errors() > errorsBefore)
                 return ExitCode::File; // the file could not be written: the recorder has said so

@@ -40,15 +40,17 @@ MeterLink::Poll MeterLink::poll(Reading& reading) {
         port_.readAll(); // late bytes of an earlier poll are no answer to this one
         if (!port_.write(QByteArray(1, Command::Poll)))
             return Poll::LineDown;
+        ++polls_;
         if (Delay(AfterPoll) == DelayResult::Closing)
             return Poll::Closing;
         const QByteArray reply = port_.readAll();
-        if (!port_.isOpen())
-            return Poll::LineDown;
-        if (IsLiveFrame(reply)) {
+        if (port_.isOpen() && IsLiveFrame(reply)) {
             DecodeLiveFrame(reading, reply);
             return Poll::Frame;
         }
+        ++failedPolls_;
+        if (!port_.isOpen())
+            return Poll::LineDown;
     }
     return Poll::NoAnswer;
 }

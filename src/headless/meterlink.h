@@ -29,6 +29,9 @@ public:
 
     // Polls until a live frame arrives, at most seven times 0.2 s.
     Poll poll(Reading& reading);
+    // Poll bytes sent by poll(), and those that brought no live frame.
+    qint64 polls() const { return polls_; }
+    qint64 failedPolls() const { return failedPolls_; }
 
     // Polls until a frame arrives or the bound (seconds) runs out: NoAnswer then.
     Poll firstReading(Reading& reading, double boundSeconds);
@@ -41,6 +44,8 @@ public:
 private:
     SerialPort port_;
     int comPort_;
+    qint64 polls_ = 0;
+    qint64 failedPolls_ = 0;
 };
 
 // Opens the link's port and waits for the meter's first live frame, for at most the bound

@@ -98,6 +98,7 @@ ExitCode MeterParameters::run() {
     case Task::Record:
     case Task::Stats:
     case Task::Export:
+    case Task::Serve:
     case Task::Help:
     case Task::Version:
         break;
