@@ -49,7 +49,7 @@ std::optional<double> DisplayNumber(const QString& text)
     return value;
 }
 
-QByteArray NumberText(double value)
+QByteArray WireNumber(double value)
 {
     if (value == 0)
         return "0"; // also -0, which "-0000" gives
@@ -120,12 +120,12 @@ QByteArray MetricsText(const SharedReading& s)
             const std::optional<double> n = DisplayNumber(*texts.first);
             if (n)
                 out += QByteArray("radozodi_reading{channel=\"") + channel + "\",unit=\"" + LabelValue(*texts.second)
-                       + "\"} " + NumberText(*n) + '\n';
+                       + "\"} " + WireNumber(*n) + '\n';
         }
         Family(out, "radozodi_overload", "gauge", "Whether the main display shows OL or -OL (1) or a number (0).");
         out += QByteArray("radozodi_overload ") + (DisplayNumber(r.Value1) ? "0" : "1") + '\n';
         Family(out, "radozodi_reading_timestamp_seconds", "gauge", "When the reading was taken, in seconds since 1970.");
-        out += "radozodi_reading_timestamp_seconds " + NumberText(s.time.toMSecsSinceEpoch() / 1000.0) + '\n';
+        out += "radozodi_reading_timestamp_seconds " + WireNumber(s.time.toMSecsSinceEpoch() / 1000.0) + '\n';
     }
     Family(out, "radozodi_link_up", "gauge", "Whether the meter answers the poll (1) or not (0).");
     out += QByteArray("radozodi_link_up ") + (s.linkUp ? "1" : "0") + '\n';

@@ -22,7 +22,7 @@ QStringList ReadingFlags(const Reading& r);
 std::optional<double> DisplayNumber(const QString& text);
 
 // A number as JSON and Prometheus write it: shortest round trip, "." as decimal point, no -0.
-QByteArray NumberText(double value);
+QByteArray WireNumber(double value);
 
 // One line of compact JSON: time, link, value, text, unit, value2, text2, unit2, flags.
 QByteArray ReadingJson(const SharedReading& s);

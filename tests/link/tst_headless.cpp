@@ -11,6 +11,7 @@
 #include "recording/datafile.h"
 #include "support/privateportmap.h"
 #include "support/programrig.h"
+#include "support/waitfor.h"
 #include "vmeter/demodata.h"
 #include "vmeter/options.h"
 #include "vmeter/ptymeter.h"
@@ -35,18 +36,6 @@ vmeter::LiveReading Hex(const char* hex) {
 QByteArray Contents(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Waits in the event loop, so that the in-process meter goes on answering.
-template <typename Condition> bool WaitFor(Condition done, int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 QString ProgramPath() {

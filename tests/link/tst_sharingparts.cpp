@@ -5,6 +5,7 @@
 // clients while the meter is polled.
 #include "support/loopbackhttp.h"
 #include "support/privateportmap.h"
+#include "support/waitfor.h"
 #include "vmeter/options.h"
 #include "vmeter/ptymeter.h"
 
@@ -32,18 +33,6 @@ constexpr int Com = 6;
 vmeter::LiveReading Hex(const char* hex)
 {
     return *vmeter::ParseReading(QString::fromLatin1(hex));
-}
-
-template <typename Condition> bool WaitFor(Condition done, int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 quint16 FreePort()
