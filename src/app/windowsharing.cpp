@@ -11,6 +11,10 @@ std::unique_ptr<Sharing> ShareThePanel(const SharingOptions& options, Panel& pan
         return nullptr;
     ReadingHub& hub = sharing->hub();
     hub.setRecordingSource([&state] { return std::pair{state.Recording, state.RecCount}; });
-    QObject::connect(&panel, &Panel::readingShown, &hub, [&hub, &state] { hub.readingTaken(state.CurrentReading); });
+    QObject::connect(&panel, &Panel::readingShown, &hub, [&hub, &state, &panel] {
+        hub.readingTaken(state.CurrentReading, panel.pollsSent(), panel.pollsFailed());
+    });
+    QObject::connect(&panel, &Panel::linkWentDown, &hub,
+                     [&hub, &panel] { hub.linkLost(panel.pollsSent(), panel.pollsFailed()); });
     return sharing;
 }

@@ -49,6 +49,7 @@ void Panel::sendPoll()
         linkError();
         return;
     }
+    ++pollsSent_;
     pollSent_.start();
     pollStep_->start(ReplyWaitMs);
 }
@@ -76,6 +77,8 @@ void Panel::readFrame()
         return;
     }
     const QByteArray reply = Comm1.readAll();
+    if (reply.size() != LiveFrameSize || !IsLiveFrame(reply))
+        ++pollsFailed_;
     if (reply.size() != LiveFrameSize && pollAttempts_ <= 5) {
         ++pollAttempts_;
         sendPoll();

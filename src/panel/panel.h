@@ -96,6 +96,9 @@ public:
     bool pollInProgress() const { return pollPhase_ != PollPhase::Idle; }
     bool sequenceInProgress() const { return sequenceBusy_; }
     qint64 framesDecoded() const { return framesDecoded_; }
+    // Poll bytes and pings sent, and those that brought no live frame, since the panel opened.
+    qint64 pollsSent() const { return pollsSent_; }
+    qint64 pollsFailed() const { return pollsFailed_; }
 
     // Hand-overs to the windows and routines built on the panel; an empty hook does nothing.
     std::function<void()> onLinkLost;         // the link is lost: end a recording, close live windows
@@ -170,6 +173,8 @@ public:
 signals:
     // A good frame has just been shown on the panel.
     void readingShown();
+    // The panel has just shown "No COM": the meter is silent or its line failed.
+    void linkWentDown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -217,6 +222,7 @@ private:
     int pollAttempts_ = 0;       // failed polls in this tick
     int pollEpoch_ = 0;          // lineEpoch_ when this tick began
     bool firstPing_ = false;     // the next Ping step sends the first ping, and looks at nothing
+    bool pingSent_ = false;      // the last Ping step sent a ping, so the next one looks for its answer
     QElapsedTimer pollTick_;     // since this tick began: Timer1 takes up its beat from it
     QElapsedTimer pollSent_;     // since the last poll byte or ping of this tick went out
     QElapsedTimer sinceResolve_; // since the COM number was last resolved while pinging
@@ -228,4 +234,6 @@ private:
     static constexpr qint64 ReopenIntervalMs = 1000;
     int lineEpoch_ = 0;       // advanced by every sequence that takes the line from the poll
     qint64 framesDecoded_ = 0;
+    qint64 pollsSent_ = 0;
+    qint64 pollsFailed_ = 0;
 };

@@ -47,6 +47,7 @@ void Panel::linkDown()
     // its last reading into the file.
     linkDown_ = true;
     setLinkButtonsEnabled(false);
+    emit linkWentDown();
     if (onLinkLost)
         onLinkLost();
 }
@@ -82,7 +83,9 @@ void Panel::Reconnect()
     // The first ping goes out as soon as the event loop runs again: after the link-lost hook,
     // and without waiting for a message box that ending the recording may show.
     firstPing_ = true;
+    pingSent_ = false;
     pollStep_->start(0);
+    emit linkWentDown();
     if (onLinkLost)
         onLinkLost();
 }
@@ -96,6 +99,8 @@ void Panel::pingStep()
         endPoll();
         return;
     }
+    if (pingSent_)
+        ++pollsFailed_; // the last ping went unanswered
     firstPing_ = false;
     ping();
 }
@@ -112,8 +117,10 @@ void Panel::ping()
     }
     if (linkLost_ || !Comm1.isOpen())
         reopenPort();
-    if (Comm1.isOpen() && !sequenceBusy_) {
+    pingSent_ = Comm1.isOpen() && !sequenceBusy_;
+    if (pingSent_) {
         Comm1.write(QByteArray(1, Command::Poll));
+        ++pollsSent_;
         pollSent_.start();
     }
     pollStep_->start(ReplyWaitMs);

@@ -42,6 +42,6 @@ void ReadingHub::linkLost(qint64 polls, qint64 failedPolls)
 
 void ReadingHub::stale()
 {
-    // The panel's poll gives no count of its failures: a reading that stopped coming counts one.
-    linkLost(-1, current_.failedPolls + 1);
+    // No reading for a while and no word of a lost link: the poll itself has stopped.
+    linkLost();
 }

@@ -1,8 +1,8 @@
 // The one source of the shared reading: the poll (the panel's or the command line's) hands
 // each decoded reading here once, and the HTTP server and the MQTT publisher, each in its own
 // thread, receive a copy through a queued signal. Nothing here waits: a subscriber that is
-// slow or gone costs the poll nothing. A reading that stops coming for StaleAfterMs marks the
-// link down, so that the panel's own waiting for a silent meter needs no hook of ours.
+// slow or gone costs the poll nothing. Both polls report a lost link themselves; a reading that
+// stops coming for StaleAfterMs without that word marks the link down all the same.
 #pragma once
 
 #include "sharing/sharedreading.h"
@@ -27,7 +27,7 @@ public:
     void setRecordingSource(std::function<std::pair<bool, qint64>()> source) { recording_ = std::move(source); }
 
     // A good poll: the decoded reading, taken now. Counts one poll when polls < 0, else sets
-    // the counts given (the command line's link counts its own polls).
+    // the counts given (the panel and the command line's link count their own polls).
     void readingTaken(const Reading& r, qint64 polls = -1, qint64 failedPolls = -1);
     // The meter does not answer (or its line failed): the link is down until the next reading.
     void linkLost(qint64 polls = -1, qint64 failedPolls = -1);

@@ -76,6 +76,16 @@ private slots:
         QCOMPARE(whileSilent.value("text").toString(), QStringLiteral("56.78")); // the last reading stays
         look.stop();
         QTRY_COMPARE_WITH_TIMEOUT(SharedJson(*sharing).value("link").toString(), QStringLiteral("up"), 15000);
+
+        // The counters are the panel's own: every poll byte and ping, and each that brought no
+        // frame (at least the six polls and the seventh that gave the meter up).
+        const QByteArray metrics = Exchange(Port(*sharing), Get("/metrics")).body;
+        const auto counter = [&](const QByteArray& name) {
+            const int at = metrics.indexOf("\n" + name + ' ');
+            return at < 0 ? -1 : metrics.mid(at + name.size() + 2).split('\n').first().toLongLong();
+        };
+        QVERIFY2(counter("radozodi_polls_failed_total") >= 7, metrics.constData());
+        QVERIFY2(counter("radozodi_polls_total") > counter("radozodi_polls_failed_total"), metrics.constData());
     }
 };
 
