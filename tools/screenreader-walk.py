@@ -3,7 +3,8 @@
 every control, its role, the name a reader speaks, its description and, for text boxes, their
 text. It drives the program through AT-SPI actions and synthesised input: OK in the port
 window, then Memory (logger download), Real Time Clock, a data set, the clock dialog with both
-times switched on, the real-time graph with its limit panel, an opened data file and its plot.
+times switched on, the real-time graph with its limit panel, an opened data file, its
+Statistics window and its plot.
 
 Run it inside a session bus with the accessibility bus up, beside a running program on the
 virtual meter (see tools/screenreader-check.sh). Needs Debian's python3-pyatspi.
@@ -179,6 +180,9 @@ def main():
         filelist = wait_for("the file list", lambda: next((w for w in windows()
                             if w.name.endswith(".pwq") and w.getState().contains(pyatspi.STATE_SHOWING)), None))
         walk(filelist, "FileList window with a loaded file")
+        press(filelist, "Statistics")
+        stats = wait_for("the Statistics window", lambda: window("Statistics"))
+        walk(stats, "Statistics window of the loaded file")
         press(filelist, "Graphic Plot")
         plot = wait_for("the data plot", lambda: window("Plot File") or next((w for w in windows()
                         if w.name.endswith("Records Completed")), None))
