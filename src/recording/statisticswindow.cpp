@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -103,9 +104,13 @@ StatisticsWindow::StatisticsWindow(Dialogs& dialogs, QWidget* mainWindow, const 
     caption(names[0], row, 1);
     caption(names[1], row, 2);
     ++row;
-    for (const char* what :
-         {"Count", "OL", "Empty", "Other texts", "Minimum", "Minimum at", "Maximum", "Maximum at", "Mean"}) {
-        caption(QLatin1String(what), row);
+    // Each row's caption, and what its figures are to a screen reader.
+    const std::pair<const char*, const char*> rows[] = {
+        {"Count", "Count"}, {"OL", "OL"}, {"Empty", "Empty"}, {"Other texts", "Other texts"},
+        {"Minimum", "Minimum"}, {"Minimum at", "Record and time of the minimum"},
+        {"Maximum", "Maximum"}, {"Maximum at", "Record and time of the maximum"}, {"Mean", "Mean"}};
+    for (const auto& [shown, what] : rows) {
+        caption(QLatin1String(shown), row);
         for (int c = 0; c < 2; ++c)
             figure(grid, row, c + 1, QStringLiteral("%1 of %2").arg(QLatin1String(what), names[c]));
         ++row;

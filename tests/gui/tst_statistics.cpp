@@ -131,7 +131,7 @@ private slots:
             {"OL of Value 1 (KW)", "1"},
             {"Minimum of Value 1 (KW)", "2"},
             {"Maximum of Value 1 (KW)", "4"},
-            {"Maximum at of Value 1 (KW)", "record 3, 2026-10-25T02:30:00+02:00"},
+            {"Record and time of the maximum of Value 1 (KW)", "record 3, 2026-10-25T02:30:00+02:00"},
             {"Mean of Value 1 (KW)", "2.80000"},
             {"Minimum of Value 2 (PF)", "0.9"},
             {"Energy", "4.500 kWh"},
